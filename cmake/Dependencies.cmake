@@ -1,0 +1,24 @@
+# Libraries the agent links, gathered behind one interface target.
+find_package(CURL REQUIRED)
+find_package(ZLIB REQUIRED)
+find_package(jsoncpp CONFIG REQUIRED)
+find_package(spdlog CONFIG REQUIRED)
+find_package(Threads REQUIRED)
+
+add_library(qm_deps INTERFACE)
+if(TARGET JsonCpp::JsonCpp)
+  set(QM_JSONCPP JsonCpp::JsonCpp)
+else()
+  set(QM_JSONCPP jsoncpp_lib)
+endif()
+target_link_libraries(qm_deps INTERFACE CURL::libcurl ZLIB::ZLIB ${QM_JSONCPP} spdlog::spdlog
+  Threads::Threads)
+
+# Test-only and tool-only dependencies: never linked into the agent.
+if(QM_BUILD_TESTS OR QM_BUILD_TOOLS OR QM_BUILD_BENCH)
+  find_package(OpenSSL REQUIRED)
+  find_package(PkgConfig REQUIRED)
+  pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+  add_library(qm_test_deps INTERFACE)
+  target_link_libraries(qm_test_deps INTERFACE PkgConfig::HTTPLIB OpenSSL::SSL OpenSSL::Crypto)
+endif()

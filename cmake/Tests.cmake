@@ -1,0 +1,29 @@
+# One test program per source folder, made of the *_test.cpp files beside the code.
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+# Helpers shared by the test programs (temporary folders, loopback servers, test CAs).
+file(GLOB QM_TESTSUPPORT_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/testsupport/*.cpp)
+add_library(qm_testsupport STATIC ${QM_TESTSUPPORT_SOURCES} ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
+target_include_directories(qm_testsupport PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR})
+target_link_libraries(qm_testsupport PUBLIC qm_core qm_test_deps GTest::gtest GTest::gmock)
+target_compile_definitions(qm_testsupport PUBLIC
+  QM_SOURCE_DIR="${CMAKE_SOURCE_DIR}" QM_BIN_DIR="${CMAKE_RUNTIME_OUTPUT_DIRECTORY}")
+
+function(qm_folder_tests folder)
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*_test.cpp
+    ${CMAKE_SOURCE_DIR}/${folder}/testing/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  string(REPLACE "/" "_" name "${folder}")
+  string(REGEX REPLACE "^src_" "" name "${name}")
+  add_executable(${name}_tests ${sources})
+  target_link_libraries(${name}_tests PRIVATE qm_testsupport GTest::gtest_main)
+  gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
+endfunction()
+
+foreach(folder src/diag src/codec src/cloud src/net src/local src/collect src/app
+    src/platform src/platform/${QM_PLATFORM_DIR} tests)
+  qm_folder_tests(${folder})
+endforeach()

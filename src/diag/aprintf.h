@@ -1,0 +1,22 @@
+// Diagnostic log lines. Every line is written as aprintf1(format, ...) calls followed by a call
+// with the bare text "\n"; the text of the calls up to that one forms one line of the log.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#if defined(__GNUC__)
+#define QM_PRINTF_FORMAT(fmt, args) __attribute__((format(printf, fmt, args)))
+#else
+#define QM_PRINTF_FORMAT(fmt, args)
+#endif
+
+void aprintf1(const char* format, ...) QM_PRINTF_FORMAT(1, 2);
+
+// Opens log/quillmark.log below `directory` (size-rotated). Lines written before this call, or
+// when the file cannot be opened, go to standard error.
+void OpenDiagnosticLog(const std::string& directory);
+
+// Test seam: receives every completed line (the text after the stamp) in addition to the sink.
+// Pass an empty function to remove it.
+void SetDiagnosticLineObserver(std::function<void(const std::string&)> observer);

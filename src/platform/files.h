@@ -1,0 +1,29 @@
+// The executable's location, the working directory, directory listings and file permissions.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Separator of path components: '\\' on Windows, '/' on Linux.
+extern const char kPathSeparator;
+
+// Full path of the running executable (ANSI code page).
+std::string ModuleFilePath();
+
+// Folder of the running executable, ending with kPathSeparator.
+std::string ModuleDirectory();
+
+// Makes `directory` the working directory; false on failure.
+bool SetWorkingDirectory(const std::string& directory);
+
+struct DirectoryEntry {
+  std::string name;  // plain name, ANSI code page; "." and ".." included as the system lists them
+  bool isDirectory = false;
+};
+
+// The entries of `directory` in listing order. False when it cannot be listed.
+bool ListDirectory(const std::string& directory, std::vector<DirectoryEntry>& entries);
+
+// True when a user other than the owner (group or others) may read the file. Always false on
+// Windows, where the installer restricts the file's ACL.
+bool IsReadableByOthers(const std::string& path);

@@ -1,0 +1,38 @@
+#include "platform/sleep.h"
+
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+std::mutex& HookMutex() {
+  static std::mutex* mutex = new std::mutex();
+  return *mutex;
+}
+
+std::function<void(int64_t)>& Hook() {
+  static auto* hook = new std::function<void(int64_t)>();
+  return *hook;
+}
+
+}  // namespace
+
+void SleepMilliseconds(int64_t milliseconds) {
+  if (milliseconds < 0) milliseconds = 0;
+  std::function<void(int64_t)> hook;
+  {
+    std::lock_guard<std::mutex> lock(HookMutex());
+    hook = Hook();
+  }
+  if (hook) {
+    hook(milliseconds);
+    return;
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+void SetSleepHook(std::function<void(int64_t)> hook) {
+  std::lock_guard<std::mutex> lock(HookMutex());
+  Hook() = std::move(hook);
+}
