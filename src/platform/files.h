@@ -13,6 +13,10 @@ std::string ModuleFilePath();
 // Folder of the running executable, ending with kPathSeparator.
 std::string ModuleDirectory();
 
+// Test seam: makes ModuleDirectory() return `directory` (which must end with kPathSeparator)
+// instead of the executable's folder. An empty text restores the real folder.
+void SetModuleDirectoryForTesting(const std::string& directory);
+
 // Makes `directory` the working directory; false on failure.
 bool SetWorkingDirectory(const std::string& directory);
 

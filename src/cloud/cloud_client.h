@@ -1,0 +1,25 @@
+// One complete exchange with a cloud interface.
+#pragma once
+
+#include <string>
+
+#include "cloud/records.h"
+
+class CloudCollectClient {
+ public:
+  static CloudCollectClient& Instance();
+  // Request and response of CLD_INFOQRY, CLD_QSPD or CLD_QSSC. 0 when the exchange worked and the
+  // answer was parsed (the cloud may still have refused: see response.code); -1 otherwise, with
+  // response.code "-1" and the error text in errorText and response.message.
+  int Send(const CldReqData* request, CldRspData* response, std::string& errorText);
+};
+
+class CloudElkLogClient {
+ public:
+  static CloudElkLogClient& Instance();
+  int Send(const CldReqData* request, CldRspData* response, std::string& errorText);
+};
+
+// Base address from netcfg.ini beside the executable (or the deployment default) + the path.
+std::string CollectServiceUrl(const std::string& interfaceCode);
+std::string ElkLogServiceUrl(const std::string& interfaceCode);

@@ -1,0 +1,22 @@
+// The invoicing client's INI files (agree.ini): sections and keys kept exactly as written.
+#pragma once
+
+#include <map>
+#include <string>
+
+class IniFile {
+ public:
+  using Section = std::map<std::string, std::string>;
+
+  // True when the file was opened and was not empty. The whole file is read, whatever its size.
+  bool Load(const std::string& path);
+
+  const std::map<std::string, Section>& sections() const { return sections_; }
+
+ private:
+  std::map<std::string, Section> sections_;
+};
+
+// Comma-joined keys of [CONTENT] whose value is "1" (in key order), or "0".
+std::string ReadKpAuth(const std::string& clientDirectory, const std::string& taxNo,
+                       const std::string& machineText);
