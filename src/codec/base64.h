@@ -18,3 +18,7 @@ bool Base64Decode(std::string& text, size_t length);
 
 // Encoded length of n bytes, 4*ceil(n/3); false when that does not fit in size_t.
 bool Base64EncodedLength(size_t n, size_t& length);
+
+// Decodes the NUL-terminated `text` into `out` by the rules of Base64DecodeInPlace and returns
+// the count; `out` needs room for 3/4 of the text's length and a terminator. `out` may be `text`.
+size_t Base64DecodeText(const unsigned char* text, unsigned char* out);
