@@ -49,6 +49,38 @@ constexpr DecodeTables MakeDecodeTables() {
 
 constexpr DecodeTables kDecode = MakeDecodeTables();
 
+// Twelve bits for every pair of characters, indexed by the pair as it lies in memory: half the
+// lookups of the per-character tables. Built once on first use (128 KiB; the pairs of alphabet
+// characters, the only ones met in bulk, occupy a small part of it).
+constexpr uint16_t kPairRejected = 0x8000;
+
+struct PairDecodeTable {
+  PairDecodeTable() {
+    for (int first = 0; first < 256; ++first) {
+      for (int second = 0; second < 256; ++second) {
+        uint32_t a = kDecode.at[2][first], b = kDecode.at[3][second];
+        unsigned char pair[2] = {static_cast<unsigned char>(first),
+                                 static_cast<unsigned char>(second)};
+        uint16_t index;
+        std::memcpy(&index, pair, 2);
+        values[index] = ((a | b) & kRejected) != 0 ? kPairRejected : static_cast<uint16_t>(a | b);
+      }
+    }
+  }
+  uint16_t values[65536];
+};
+
+const uint16_t* PairValues() {
+  static const PairDecodeTable table;
+  return table.values;
+}
+
+inline uint16_t LoadPair(const unsigned char* p) {
+  uint16_t pair;
+  std::memcpy(&pair, p, 2);
+  return pair;
+}
+
 inline void EncodeGroup(uint32_t group, unsigned char* out) {
   std::memcpy(out, kPairs.pair[group >> 12], 2);
   std::memcpy(out + 2, kPairs.pair[group & 0xfff], 2);
@@ -88,9 +120,24 @@ void Base64EncodeInPlace(unsigned char* buffer, size_t n) {
 
 size_t Base64DecodeText(const unsigned char* text, unsigned char* out) {
   size_t count = 0;
-  for (const unsigned char* in = text;; in += 4) {
-    // Each character is read only after the one before it was accepted: a terminator means the
-    // text ends and nothing behind it may be touched.
+  const unsigned char* in = text;
+  for (;;) {
+    // Whole groups before the terminator may be read without looking at each character first;
+    // the terminator is searched a piece at a time so the text is read while it is in cache.
+    size_t known = strnlen(reinterpret_cast<const char*>(in), 4096) / 4;
+    const uint16_t* pairs = PairValues();
+    for (; known > 0; --known, in += 4) {
+      uint32_t high = pairs[LoadPair(in)];
+      uint32_t low = pairs[LoadPair(in + 2)];
+      if (((high | low) & kPairRejected) != 0) break;
+      uint32_t group = high << 12 | low;
+      out[count] = static_cast<unsigned char>(group >> 16);
+      out[count + 1] = static_cast<unsigned char>(group >> 8);
+      out[count + 2] = static_cast<unsigned char>(group);
+      count += 3;
+    }
+    // The group the fast path stopped at. Each character is read only after the one before it
+    // was accepted: a terminator means the text ends and nothing behind it may be touched.
     uint32_t group = kDecode.at[0][in[0]];
     if ((group & kRejected) != 0) {
       if (in[0] == '\0') out[count] = '\0';
@@ -103,6 +150,7 @@ size_t Base64DecodeText(const unsigned char* text, unsigned char* out) {
       if (in[2] != '=') return count;
       if ((kDecode.at[3][in[3]] & kRejected) != 0 && in[3] != '=') return count;
       out[count++] = static_cast<unsigned char>(group >> 16);
+      in += 4;
       continue;
     }
     group |= third;
@@ -111,6 +159,7 @@ size_t Base64DecodeText(const unsigned char* text, unsigned char* out) {
       if (in[3] != '=') return count;
       out[count++] = static_cast<unsigned char>(group >> 16);
       out[count++] = static_cast<unsigned char>(group >> 8);
+      in += 4;
       continue;
     }
     group |= fourth;
@@ -118,6 +167,7 @@ size_t Base64DecodeText(const unsigned char* text, unsigned char* out) {
     out[count + 1] = static_cast<unsigned char>(group >> 8);
     out[count + 2] = static_cast<unsigned char>(group);
     count += 3;
+    in += 4;
   }
 }
 

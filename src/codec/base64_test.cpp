@@ -98,6 +98,31 @@ TEST(Base64, RandomBytesMatchOpenSslAndRoundTrip) {
   }
 }
 
+TEST(Base64DecodeInPlace, LongTextsAcrossPieceBoundaries) {
+  // Texts of several thousand characters: concatenated texts with "=" groups at varying
+  // positions, and a rejected character at every position around 4096 and 8192.
+  std::mt19937 random(13);
+  for (int round = 0; round < 20; ++round) {
+    std::string bytes, text;
+    for (int part = 0; part < 3; ++part) {
+      std::string piece(1000 + random() % 3000, '\0');
+      for (char& b : piece) b = static_cast<char>(random());
+      bytes += piece;
+      text += EncodeInPlace(piece);
+    }
+    ASSERT_EQ(DecodeExact(text), bytes) << round;
+  }
+  std::string bytes(9000, '\0');
+  for (char& b : bytes) b = static_cast<char>(random());
+  std::string text = EncodeInPlace(bytes);
+  for (size_t at : {4091, 4092, 4093, 4095, 4096, 4097, 4099, 4100, 8191, 8192, 8195}) {
+    std::string broken = text;
+    broken[at] = '*';
+    ASSERT_EQ(DecodeExact(broken), bytes.substr(0, at / 4 * 3)) << at;
+    ASSERT_EQ(DecodeExact(text.substr(0, at)), bytes.substr(0, at / 4 * 3)) << at;
+  }
+}
+
 TEST(Base64Decode, ReplacesTextByTheDecodedPrefix) {
   std::string text = "QUJDREVG";
   ASSERT_TRUE(Base64Decode(text, 4));  // only the first four characters count
