@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 
 #include "diag/aprintf.h"
 
@@ -119,13 +118,13 @@ void Base64EncodeInPlace(unsigned char* buffer, size_t n) {
 }
 
 size_t Base64DecodeText(const unsigned char* text, unsigned char* out) {
+  const uint16_t* pairs = PairValues();
   size_t count = 0;
   const unsigned char* in = text;
   for (;;) {
     // Whole groups before the terminator may be read without looking at each character first;
     // the terminator is searched a piece at a time so the text is read while it is in cache.
     size_t known = strnlen(reinterpret_cast<const char*>(in), 4096) / 4;
-    const uint16_t* pairs = PairValues();
     for (; known > 0; --known, in += 4) {
       uint32_t high = pairs[LoadPair(in)];
       uint32_t low = pairs[LoadPair(in + 2)];

@@ -137,6 +137,16 @@ TEST(Base64Decode, ReplacesTextByTheDecodedPrefix) {
   EXPECT_EQ(text, "");
 }
 
+TEST(Base64Decode, WorkBufferThatCannotBeHadIsLogged) {
+  std::vector<std::string> lines;
+  SetDiagnosticLineObserver([&](const std::string& line) { lines.push_back(line); });
+  std::string text = "QUJD";
+  EXPECT_FALSE(Base64Decode(text, SIZE_MAX));  // length + 1 does not exist
+  SetDiagnosticLineObserver(nullptr);
+  EXPECT_EQ(text, "QUJD");
+  EXPECT_EQ(lines, std::vector<std::string>{"BD-内存失败"});
+}
+
 TEST(Base64EncodedLength, RefusesLengthsThatOverflow) {
   size_t length = 0;
   ASSERT_TRUE(Base64EncodedLength(7, length));
