@@ -5,10 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/process.h"
-
-// The agent's own executable name as shipped ("Quillmark.exe" on Windows, "quillmark" on Linux).
-extern const char kAgentExecutableName[];
+#include "platform/process.h"  // ProcessEntry, kAgentExecutableName
 
 bool IsProcessRunning(std::string name);
 // Pid of the first entry whose name equals `name`, or 0. Takes the snapshot over.

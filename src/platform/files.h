@@ -25,7 +25,8 @@ struct DirectoryEntry {
   bool isDirectory = false;
 };
 
-// The entries of `directory` in listing order. False when it cannot be listed.
+// Replaces `entries` with the entries of `directory` in listing order. False, with `entries`
+// unchanged, when it cannot be listed.
 bool ListDirectory(const std::string& directory, std::vector<DirectoryEntry>& entries);
 
 // True when a user other than the owner (group or others) may read the file. Always false on

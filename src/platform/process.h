@@ -5,18 +5,23 @@
 #include <string>
 #include <vector>
 
+// The agent's own executable name as shipped ("Quillmark.exe" on Windows, "quillmark" on Linux).
+extern const char kAgentExecutableName[];
+
 struct ProcessEntry {
   uint32_t pid = 0;
   std::string exeName;  // executable file name without folder, ANSI code page, not shortened
 };
 
-// All processes in the system's order. On Windows the first entry is the system idle process;
-// the posix layer puts a placeholder entry with pid 0 first so callers see the same shape.
-// False when no snapshot could be taken.
+// Replaces `entries` with all processes in the system's order. On Windows the first entry is the
+// system idle process; the posix layer puts a placeholder entry with pid 0 and an empty name first
+// so callers see the same shape, then lists /proc (names from the executable link, else argv[0],
+// else the kernel's comm). False, with `entries` unchanged, when no snapshot could be taken.
 bool SnapshotProcesses(std::vector<ProcessEntry>& entries);
 
 // Steps of enabling the shutdown privilege of the agent's own token; each is true when it
-// succeeded (or when the platform has nothing to do for it).
+// succeeded (or when the platform has nothing to do for it: Linux has no token privileges, so all
+// three are true there).
 struct ShutdownPrivilegeResult {
   bool tokenOpened = true;
   bool privilegeFound = true;
@@ -25,8 +30,9 @@ struct ShutdownPrivilegeResult {
 ShutdownPrivilegeResult EnableShutdownPrivilegeOfSelf();
 
 // Ends the process `pid` with `exitCode`. When `pid` is the calling process this does not return
-// on success (the process ends with `exitCode`). False when the process could not be opened or
-// terminated.
+// on success (the process ends with `exitCode`; on Linux C streams are flushed first). Another
+// process on Linux is sent SIGKILL, so its exit status says killed, not `exitCode`. False when the
+// process could not be opened or terminated (pid 0 included).
 bool TerminateProcessById(uint32_t pid, uint32_t exitCode);
 
 uint32_t CurrentProcessId();

@@ -1,7 +1,10 @@
 // Private-profile (INI) reads with the rules of the Windows function GetPrivateProfileStringA:
 // section and key names compare case-insensitively, white space around names and values is
-// trimmed, one pair of surrounding quotes is removed from a value, and the result is cut to
-// `maxLength` bytes.
+// trimmed, lines starting with ';' are comments, one pair of matching quotes (' or ") around the
+// whole value is removed, and the result is cut to `maxLength` bytes. Only the first section of a
+// name is searched, and its first line with the key counts. A missing file, section or key, or a
+// key line without "=", gives `defaultValue` with its trailing blanks removed. The whole file is
+// read, whatever its size.
 #pragma once
 
 #include <string>

@@ -1,0 +1,59 @@
+#include "platform/files.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+
+#include "testsupport/temp_dir.h"
+#include "testsupport/write_file.h"
+
+namespace {
+
+TEST(Files, ModuleDirectoryHoldsTheExecutableUnlessOverridden) {
+  const std::string file = ModuleFilePath();
+  const std::string directory = ModuleDirectory();
+  ASSERT_FALSE(directory.empty());
+  EXPECT_EQ(directory.back(), kPathSeparator);
+  EXPECT_EQ(file.compare(0, directory.size(), directory), 0);
+  EXPECT_EQ(file.find(kPathSeparator, directory.size()), std::string::npos);
+
+  SetModuleDirectoryForTesting(std::string("fixture") + kPathSeparator);
+  EXPECT_EQ(ModuleDirectory(), std::string("fixture") + kPathSeparator);
+  SetModuleDirectoryForTesting("");
+  EXPECT_EQ(ModuleDirectory(), directory);
+}
+
+TEST(Files, ListDirectoryMarksFoldersAndIncludesDots) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.File("sub"));
+  ASSERT_TRUE(WriteFileBytes(dir.File("file.txt"), "x"));
+  std::vector<DirectoryEntry> entries{{"stale", false}};
+  ASSERT_TRUE(ListDirectory(dir.path(), entries));
+  auto kind = [&](const std::string& name) {
+    auto it = std::find_if(entries.begin(), entries.end(),
+                           [&](const DirectoryEntry& e) { return e.name == name; });
+    return it == entries.end() ? "missing" : (it->isDirectory ? "folder" : "file");
+  };
+  EXPECT_EQ(entries.size(), 4u);
+  EXPECT_STREQ(kind("."), "folder");
+  EXPECT_STREQ(kind(".."), "folder");
+  EXPECT_STREQ(kind("sub"), "folder");
+  EXPECT_STREQ(kind("file.txt"), "file");
+
+  EXPECT_FALSE(ListDirectory(dir.File("absent"), entries));
+  EXPECT_EQ(entries.size(), 4u);
+}
+
+TEST(Files, SetWorkingDirectory) {
+  TempDir dir;
+  const std::filesystem::path before = std::filesystem::current_path();
+  ASSERT_TRUE(SetWorkingDirectory(dir.path()));
+  EXPECT_EQ(std::filesystem::canonical(std::filesystem::current_path()),
+            std::filesystem::canonical(dir.path()));
+  EXPECT_FALSE(SetWorkingDirectory(dir.File("absent")));
+  std::filesystem::current_path(before);
+}
+
+}  // namespace

@@ -1,0 +1,20 @@
+// Points the registry layer at a `.reg` file the test wrote (the Linux stand-in for
+// HKEY_LOCAL_MACHINE) for the life of the object, then restores the previous setting.
+#pragma once
+
+#include <string>
+
+class ScopedRegistryFile {
+ public:
+  explicit ScopedRegistryFile(const std::string& path);
+  ~ScopedRegistryFile();
+  ScopedRegistryFile(const ScopedRegistryFile&) = delete;
+  ScopedRegistryFile& operator=(const ScopedRegistryFile&) = delete;
+
+  // False where the registry is the real one (Windows); tests that need a fixture skip there.
+  static bool Supported();
+
+ private:
+  bool hadPrevious_ = false;
+  std::string previous_;
+};
