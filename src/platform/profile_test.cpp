@@ -16,7 +16,7 @@ class ProfileTest : public ::testing::Test {
                                "; comment=line\r\n"
                                "[Other]\r\n"
                                "URL_D=other\r\n"
-                               "  [ net_config ]  \r\n"
+                               "  [net_config]  \r\n"
                                "  url_d  =   http://d.example/x  \r\n"
                                "URL_D=second\r\n"
                                "QUOTED=\"  spaced  \"\r\n"

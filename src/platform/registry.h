@@ -10,7 +10,7 @@
 enum class RegistryStatus {
   kOk,           // key opened and its information queried
   kOpenFailed,   // key missing or not readable
-  kQueryFailed,  // key opened, but its information could not be queried
+  kQueryFailed,  // key opened, but its information could not be queried (never on Linux)
 };
 
 struct RegistryValue {
