@@ -44,4 +44,17 @@ bool TerminateProcessByName(const std::string& name) {
   return TerminateProcessById(pid, 0);
 }
 
-bool TerminateSelf() { return TerminateProcessByName(kAgentExecutableName); }
+bool TerminateSelf() {
+  // Only our own entry may match: the first process of that name could be another program (or
+  // another agent started by a test), which must never be ended in our place.
+  std::vector<ProcessEntry> snapshot;
+  if (!SnapshotProcesses(snapshot)) return true;
+  std::vector<ProcessEntry> own;
+  for (const ProcessEntry& entry : snapshot) {
+    if (entry.pid == CurrentProcessId()) own.push_back(entry);
+  }
+  uint32_t pid = FindProcessIdByName(kAgentExecutableName, std::move(own));
+  if (pid == 0) return true;
+  EnableShutdownPrivilege();
+  return TerminateProcessById(pid, 0);
+}

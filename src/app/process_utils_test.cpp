@@ -58,4 +58,14 @@ TEST(ProcessUtils, MissingNameIsNotRunningAndNeedsNoTermination) {
   EXPECT_TRUE(TerminateProcessByName(missing));
 }
 
+TEST(TerminateSelf, NeverEndsAnotherProcessOfTheAgentsName) {
+  if (!SleepingChild::Supported()) GTEST_SKIP() << "no program to run as a child";
+  TempDir dir;
+  SleepingChild other;
+  ASSERT_TRUE(other.Start(dir.path(), kAgentExecutableName));
+  // This test program is not named like the agent: nothing of ours matches, so nothing ends.
+  EXPECT_TRUE(TerminateSelf());
+  EXPECT_TRUE(IsProcessRunning(kAgentExecutableName));
+}
+
 }  // namespace
