@@ -1,0 +1,103 @@
+#include "sandbox/lib/local_client_simulator.h"
+
+#include <httplib.h>
+#include <json/reader.h>
+
+#include <map>
+#include <mutex>
+
+#include "sandbox/lib/cloud_wire.h"
+#include "sandbox/lib/server_thread.h"
+
+namespace sandbox {
+
+struct LocalClientSimulator::State {
+  LocalClientOptions options;
+  ServerThread serving;
+
+  mutable std::mutex mutex;
+  std::map<std::string, std::pair<int, std::string>> fixed;  // path -> status, body
+  std::vector<LocalRequest> requests;
+  int sequence = 0;
+
+  std::mutex observerMutex;
+  std::function<void(const LocalRequest&)> observer;
+
+  void Handle(const httplib::Request& req, httplib::Response& res) {
+    LocalRequest record;
+    record.path = req.path;
+    record.body = req.body;
+    for (const auto& header : req.headers) record.headers.emplace_back(header);
+    bool scripted = false;
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      auto it = fixed.find(req.path);
+      if (it != fixed.end()) {
+        record.status = it->second.first;
+        record.answer = it->second.second;
+        scripted = true;
+      }
+    }
+    if (!scripted) {
+      Json::Value request;
+      Json::Reader reader;
+      if (!reader.parse(req.body, request, false)) request = Json::Value();
+      Json::Value answer = MakeInvoiceAnswer(options.seed, req.path, request, options.shape);
+      record.invoiceCount = static_cast<int>(answer["data"]["invoices"].size());
+      record.answer = WireJsonText(answer);
+    }
+    res.status = record.status;
+    if (!record.answer.empty()) res.set_content(record.answer, "application/json;charset=UTF-8");
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      record.sequence = ++sequence;
+      requests.push_back(record);
+    }
+    std::lock_guard<std::mutex> lock(observerMutex);
+    if (observer) observer(record);
+  }
+};
+
+LocalClientSimulator::LocalClientSimulator(LocalClientOptions options) : state_(new State) {
+  state_->options = std::move(options);
+}
+
+LocalClientSimulator::~LocalClientSimulator() { Stop(); }
+
+bool LocalClientSimulator::Start(std::string& error) {
+  State& s = *state_;
+  std::unique_ptr<httplib::Server> server(new httplib::Server);
+  server->Post(".*",
+               [&s](const httplib::Request& req, httplib::Response& res) { s.Handle(req, res); });
+  return s.serving.Start(std::move(server), s.options.host, s.options.port, error);
+}
+
+void LocalClientSimulator::Stop() { state_->serving.Stop(); }
+
+int LocalClientSimulator::Port() const { return state_->serving.Port(); }
+
+std::string LocalClientSimulator::BaseUrl() const {
+  return "http://" + state_->options.host + ":" + std::to_string(state_->serving.Port());
+}
+
+void LocalClientSimulator::FailPath(const std::string& path, int status) {
+  SetAnswer(path, status,
+            "{\"code\":\"" + std::to_string(status) + "\",\"message\":\"中台处理失败\"}");
+}
+
+void LocalClientSimulator::SetAnswer(const std::string& path, int status, std::string body) {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  state_->fixed[path] = {status, std::move(body)};
+}
+
+void LocalClientSimulator::SetObserver(std::function<void(const LocalRequest&)> observer) {
+  std::lock_guard<std::mutex> lock(state_->observerMutex);
+  state_->observer = std::move(observer);
+}
+
+std::vector<LocalRequest> LocalClientSimulator::Requests() const {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  return state_->requests;
+}
+
+}  // namespace sandbox
