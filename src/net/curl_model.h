@@ -1,6 +1,9 @@
 // The agent's HTTP client: one blocking POST at a time over libcurl's easy interface.
 #pragma once
 
+#include <curl/curl.h>
+
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -12,6 +15,9 @@ struct TCUrlOptions {
   std::string url;
   std::string proxyUser;
   std::string proxyPassword;
+  // PEM file of trusted CAs for HTTPS (CA_BUNDLE of the deployment settings). Empty: the system's
+  // store. Peers are verified either way.
+  std::string caBundle;
 };
 
 class TCUrlModel {
@@ -31,8 +37,34 @@ class TCUrlModel {
 
   static const char* CurlErrorText(int code);
 
-  // ... private members and the internal operations as the transport needs them.
+  // Test seam: a body longer than `maxBytes` ends the transfer with a write error, as a body over
+  // the 32-bit length limit does.
+  void SetResponseLimitForTesting(int32_t maxBytes) { responseLimit = maxBytes; }
+
+ private:
+  // Read cursor over the caller's request body; the body is not copied.
+  struct PostBody {
+    const char* next = nullptr;
+    int32_t remaining = 0;
+  };
+
+  void Reset();
+  int PrepareRequest(std::string& errorText, PostBody& cursor);
+  int CheckResult(std::string& errorText, CURLcode code);
+  bool AppendResponse(const char* chunk, size_t n);
+
+  static size_t WriteToBuffer(char* chunk, size_t size, size_t count, void* model);
+  static size_t ReadFromBody(char* destination, size_t size, size_t count, void* cursor);
+
+  CURL* handle = nullptr;
+  curl_slist* headers = nullptr;
+  TCUrlOptions options;
+  char* responseData = nullptr;  // always followed by one uncounted NUL byte
+  int32_t responseLength = 0;
+  size_t responseCapacity = 0;  // bytes allocated for responseData, NUL included
+  int32_t responseLimit = INT32_MAX;
 };
 
-// Call once at process start, before any thread sends.
+// Initialises libcurl once per process; call at start before any thread sends. Post calls it too,
+// so forgetting it is harmless.
 void GlobalTransportInit();

@@ -1,0 +1,188 @@
+#include "net/curl_model.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+#include "local/discovery.h"
+#include "net/transport_texts.h"
+
+namespace {
+
+// First block of a response; later blocks grow by half, so a body of n bytes costs O(n) copying
+// and at most 1.5 n bytes of address space.
+constexpr size_t kFirstBlockSize = 16 * 1024;
+
+}  // namespace
+
+void GlobalTransportInit() {
+  static const CURLcode initialised = curl_global_init(CURL_GLOBAL_DEFAULT);
+  (void)initialised;
+}
+
+TCUrlModel::TCUrlModel() = default;
+
+TCUrlModel::~TCUrlModel() { Reset(); }
+
+void TCUrlModel::SetOptions(TCUrlOptions newOptions) { options = std::move(newOptions); }
+
+void TCUrlModel::Reset() {
+  std::free(responseData);
+  responseData = nullptr;
+  responseLength = 0;
+  responseCapacity = 0;
+  if (headers != nullptr) {
+    curl_slist_free_all(headers);
+    headers = nullptr;
+  }
+  if (handle != nullptr) {
+    curl_easy_cleanup(handle);
+    handle = nullptr;
+  }
+}
+
+int TCUrlModel::Post(const char* data, int32_t dataLength, const char*& body, int32_t& bodyLength,
+                     std::string& errorText) {
+  errorText.clear();
+  Reset();
+  GlobalTransportInit();
+  handle = curl_easy_init();
+  if (handle == nullptr) {
+    errorText = "CURL初始化失败!";
+    return -1;
+  }
+  PostBody cursor;
+  cursor.next = data;
+  cursor.remaining = data != nullptr && dataLength > 0 ? dataLength : 0;
+  if (PrepareRequest(errorText, cursor) != 0) {
+    Reset();
+    return -1;
+  }
+  const CURLcode code = curl_easy_perform(handle);
+  if (CheckResult(errorText, code) != 0) {
+    errorText += kCheckNetworkSuffix;
+    Reset();
+    return -1;
+  }
+  if (responseLength == 0) {
+    errorText = "接收数据长度为空!";
+    Reset();
+    return -1;
+  }
+  body = responseData;
+  bodyLength = responseLength;
+  return 0;
+}
+
+int TCUrlModel::PrepareRequest(std::string& errorText, PostBody& cursor) {
+  if (options.url.empty()) {
+    errorText = "URL不能为空!";
+    return -1;
+  }
+  curl_easy_setopt(handle, CURLOPT_URL, options.url.c_str());
+  curl_easy_setopt(handle, CURLOPT_POST, 1L);
+  // An HTTP client only: a URL of another scheme fails as an unsupported protocol.
+#if LIBCURL_VERSION_NUM >= 0x075500
+  curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+#else
+  curl_easy_setopt(handle, CURLOPT_PROTOCOLS, static_cast<long>(CURLPROTO_HTTP | CURLPROTO_HTTPS));
+#endif
+  // Worker threads must not get signals from name resolution time-outs.
+  curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+
+  if (!options.proxy.empty() && options.proxyType != 0) {
+    curl_easy_setopt(handle, CURLOPT_PROXY, options.proxy.c_str());
+    curl_easy_setopt(handle, CURLOPT_PROXYTYPE,
+                     static_cast<long>(options.proxyType == 1 ? CURLPROXY_HTTP : CURLPROXY_SOCKS5));
+    // User name and password go separately, so neither length nor a colon in the name matters.
+    if (!options.proxyUser.empty()) {
+      curl_easy_setopt(handle, CURLOPT_PROXYUSERNAME, options.proxyUser.c_str());
+      curl_easy_setopt(handle, CURLOPT_PROXYPASSWORD, options.proxyPassword.c_str());
+    } else if (options.proxyType == 2) {
+      curl_easy_setopt(handle, CURLOPT_PROXYUSERNAME, "");
+      curl_easy_setopt(handle, CURLOPT_PROXYPASSWORD, "");
+    }
+  }
+
+  curl_easy_setopt(handle, CURLOPT_READFUNCTION, &TCUrlModel::ReadFromBody);
+  curl_easy_setopt(handle, CURLOPT_READDATA, &cursor);
+  curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE, static_cast<long>(cursor.remaining));
+  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &TCUrlModel::WriteToBuffer);
+  curl_easy_setopt(handle, CURLOPT_WRITEDATA, this);
+
+  if (options.connectTimeout != 0) {
+    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, static_cast<long>(options.connectTimeout));
+    curl_easy_setopt(handle, CURLOPT_TIMEOUT, static_cast<long>(options.timeout));
+  }
+
+  // Peers are always verified. The native-store flag takes effect where libcurl has a native
+  // store to offer (Windows) and is ignored elsewhere, where the built-in bundle path applies.
+  curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(handle, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_NATIVE_CA));
+  if (!options.caBundle.empty()) {
+    curl_easy_setopt(handle, CURLOPT_CAINFO, options.caBundle.c_str());
+  }
+
+  std::string& suiteVersion = SuiteVersionText();
+  if (suiteVersion.empty() && GetSuiteVersion() != 0) suiteVersion.clear();
+  const std::string versionLine = "ZTCltVersion:" + suiteVersion;
+  for (const char* line : {"Content-Type:application/json", "Expect:", versionLine.c_str()}) {
+    curl_slist* appended = curl_slist_append(headers, line);
+    if (appended == nullptr) {
+      errorText = CurlErrorText(CURLE_OUT_OF_MEMORY);
+      return -1;
+    }
+    headers = appended;
+  }
+  curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers);
+  return 0;
+}
+
+int TCUrlModel::CheckResult(std::string& errorText, CURLcode code) {
+  if (code != CURLE_OK) {
+    errorText = CurlErrorText(code);
+    return -1;
+  }
+  long status = 0;
+  curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+  errorText = HttpStatusText(status);
+  return status == 200 ? 0 : -1;
+}
+
+bool TCUrlModel::AppendResponse(const char* chunk, size_t n) {
+  const size_t length = static_cast<size_t>(responseLength);
+  if (n > static_cast<size_t>(responseLimit) - length) return false;
+  const size_t needed = length + n + 1;
+  if (needed > responseCapacity) {
+    size_t grown = responseCapacity < kFirstBlockSize ? kFirstBlockSize
+                                                      : responseCapacity + responseCapacity / 2;
+    grown = std::min(std::max(grown, needed), static_cast<size_t>(responseLimit) + 1);
+    void* block = std::realloc(responseData, grown);
+    if (block == nullptr) return false;
+    responseData = static_cast<char*>(block);
+    responseCapacity = grown;
+  }
+  if (n != 0) std::memcpy(responseData + length, chunk, n);
+  responseLength = static_cast<int32_t>(length + n);
+  responseData[responseLength] = '\0';
+  return true;
+}
+
+size_t TCUrlModel::WriteToBuffer(char* chunk, size_t size, size_t count, void* model) {
+  const size_t n = size * count;
+  // A short count makes libcurl end the transfer with CURLE_WRITE_ERROR.
+  return static_cast<TCUrlModel*>(model)->AppendResponse(chunk, n) ? n : 0;
+}
+
+size_t TCUrlModel::ReadFromBody(char* destination, size_t size, size_t count, void* cursor) {
+  PostBody& body = *static_cast<PostBody*>(cursor);
+  const size_t room = size * count;
+  if (room == 0 || body.remaining <= 0) return 0;
+  const size_t n = std::min(room, static_cast<size_t>(body.remaining));
+  std::memcpy(destination, body.next, n);
+  body.next += n;
+  body.remaining -= static_cast<int32_t>(n);
+  return n;
+}
