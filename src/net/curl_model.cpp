@@ -7,12 +7,18 @@
 
 #include "local/discovery.h"
 #include "net/transport_texts.h"
+#include "platform/memory.h"
 
 namespace {
 
-// First block of a response; later blocks grow by half, so a body of n bytes costs O(n) copying
-// and at most 1.5 n bytes of address space.
+// First block of a response of unknown length; later blocks grow by half, so a body of n bytes
+// costs O(n) copying and at most 1.5 n bytes of address space.
 constexpr size_t kFirstBlockSize = 16 * 1024;
+// An announced Content-Length is trusted for the first block up to this size; a larger body then
+// grows like one of unknown length, so a lying server cannot make us reserve gigabytes.
+constexpr size_t kMaxAnnouncedBlockSize = 256u << 20;
+// Receive buffer of libcurl (its default is 16 KiB): fewer system calls for large bodies.
+constexpr long kReceiveBufferSize = 128 * 1024;
 
 }  // namespace
 
@@ -90,6 +96,7 @@ int TCUrlModel::PrepareRequest(std::string& errorText, PostBody& cursor) {
 #endif
   // Worker threads must not get signals from name resolution time-outs.
   curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(handle, CURLOPT_BUFFERSIZE, kReceiveBufferSize);
 
   if (!options.proxy.empty() && options.proxyType != 0) {
     curl_easy_setopt(handle, CURLOPT_PROXY, options.proxy.c_str());
@@ -155,6 +162,17 @@ bool TCUrlModel::AppendResponse(const char* chunk, size_t n) {
   const size_t length = static_cast<size_t>(responseLength);
   if (n > static_cast<size_t>(responseLimit) - length) return false;
   const size_t needed = length + n + 1;
+  if (responseData == nullptr) {
+    // Sized to the announced body when there is one; a failure just falls back to growing.
+    curl_off_t announced = -1;
+    curl_easy_getinfo(handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+    if (announced > 0 && announced <= responseLimit) {
+      const size_t size =
+          std::max(needed, std::min(static_cast<size_t>(announced) + 1, kMaxAnnouncedBlockSize));
+      responseData = static_cast<char*>(AllocateLargeBlock(size));
+      if (responseData != nullptr) responseCapacity = size;
+    }
+  }
   if (needed > responseCapacity) {
     size_t grown = responseCapacity < kFirstBlockSize ? kFirstBlockSize
                                                       : responseCapacity + responseCapacity / 2;

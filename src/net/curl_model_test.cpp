@@ -237,7 +237,7 @@ TEST(CurlModel, RequestAsTheServerSeesIt) {
 }
 
 TEST(CurlModel, LargeBodiesArriveWholeAndOversizedOnesFailCleanly) {
-  std::string big(3 * 1024 * 1024 + 7, '\0');
+  std::string big(5 * 1024 * 1024 + 7, '\0');
   for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 2654435761u >> 24);
   LoopbackServer server;
   server.server().Post("/big", [&](const httplib::Request&, httplib::Response& res) {

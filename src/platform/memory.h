@@ -1,0 +1,10 @@
+// Heap blocks for large buffers that are filled once, such as received HTTP bodies.
+#pragma once
+
+#include <cstddef>
+
+// A block of `size` bytes from the C heap, or null: std::realloc resizes it and std::free
+// releases it. Where the system offers transparent huge pages (Linux), a block of 4 MiB or more is
+// aligned to 2 MiB and advised for them, so filling it takes a fault per 2 MiB instead of per
+// 4 KiB page; elsewhere it is plain std::malloc.
+void* AllocateLargeBlock(size_t size);
