@@ -11,8 +11,10 @@
 
 #include "local/discovery.h"
 #include "testsupport/loopback_server.h"
+#include "testsupport/registry_file.h"
 #include "testsupport/temp_dir.h"
 #include "testsupport/test_ca.h"
+#include "testsupport/write_file.h"
 
 namespace {
 
@@ -211,17 +213,13 @@ TEST(CurlModel, RequestAsTheServerSeesIt) {
   });
   ASSERT_TRUE(server.Start());
 
-  // Large enough to be sent in many read-callback pieces, and to trigger 100-continue if allowed.
+  // Over 1 MiB, so sent in many read-callback pieces and large enough for 100-continue.
   std::string data(3 << 19, '\0');
   for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>('a' + i % 26);
-  {
-    SuiteVersionGuard version("6.1.0.12");
-    ASSERT_EQ(PostTo(server.Url("/echo"), data).result, 0);
-  }
-  {
-    SuiteVersionGuard version("");
-    ASSERT_EQ(PostTo(server.Url("/echo"), "{\"a\":1}").result, 0);
-  }
+  SuiteVersionGuard version("6.1.0.12");
+  ASSERT_EQ(PostTo(server.Url("/echo"), data).result, 0);
+  ASSERT_EQ(PostTo(server.Url("/echo"), "{\"a\":1}").result, 0);
+
   ASSERT_EQ(seen.size(), 2u);
   for (const httplib::Request& req : seen) {
     EXPECT_EQ(req.method, "POST");
@@ -229,11 +227,44 @@ TEST(CurlModel, RequestAsTheServerSeesIt) {
     EXPECT_FALSE(req.has_header("Expect"));
     EXPECT_EQ(req.get_header_value("Content-Length"), std::to_string(req.body.size()));
     EXPECT_FALSE(req.has_header("Transfer-Encoding"));
+    EXPECT_EQ(req.get_header_value("ZTCltVersion"), "6.1.0.12");
   }
   EXPECT_EQ(seen[0].body, data);
-  EXPECT_EQ(seen[0].get_header_value("ZTCltVersion"), "6.1.0.12");
   EXPECT_EQ(seen[1].body, "{\"a\":1}");
-  EXPECT_FALSE(seen[1].has_header("ZTCltVersion"));
+}
+
+// While the suite version is unknown every request looks it up again and sends no header; once
+// found it is sent on every request without another lookup.
+TEST(CurlModel, SuiteVersionHeader) {
+  if (!ScopedRegistryFile::Supported()) GTEST_SKIP() << "needs a registry file";
+  std::vector<std::string> versions;
+  std::mutex versionsMutex;
+  LoopbackServer server;
+  server.server().Post("/echo", [&](const httplib::Request& req, httplib::Response& res) {
+    std::lock_guard<std::mutex> lock(versionsMutex);
+    versions.push_back(req.has_header("ZTCltVersion") ? req.get_header_value("ZTCltVersion")
+                                                      : "<none>");
+    res.set_content("ok", "text/plain");
+  });
+  ASSERT_TRUE(server.Start());
+  TempDir dir;
+  const std::string registry = dir.File("registry.reg");
+  ScopedRegistryFile useRegistry(registry);
+  SuiteVersionGuard version("");
+  const std::string header = "Windows Registry Editor Version 5.00\r\n\r\n";
+  const std::string key =
+      "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Orvalith]"
+      "\r\n";
+
+  ASSERT_TRUE(WriteFileBytes(registry, header));  // suite not installed
+  ASSERT_EQ(PostTo(server.Url("/echo")).result, 0);
+  ASSERT_TRUE(WriteFileBytes(registry, header + key + "\"DisplayName\"=\"Suite\"\r\n"));
+  ASSERT_EQ(PostTo(server.Url("/echo")).result, 0);
+  ASSERT_TRUE(WriteFileBytes(registry, header + key + "\"DisplayVersion\"=\"V2.0.45\"\r\n"));
+  ASSERT_EQ(PostTo(server.Url("/echo")).result, 0);
+  ASSERT_TRUE(WriteFileBytes(registry, header + key + "\"DisplayVersion\"=\"V9.9\"\r\n"));
+  ASSERT_EQ(PostTo(server.Url("/echo")).result, 0);
+  EXPECT_EQ(versions, (std::vector<std::string>{"<none>", "<none>", "V2.0.45", "V2.0.45"}));
 }
 
 TEST(CurlModel, LargeBodiesArriveWholeAndOversizedOnesFailCleanly) {
