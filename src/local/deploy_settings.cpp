@@ -1,0 +1,115 @@
+#include "local/deploy_settings.h"
+
+#include <fstream>
+#include <utility>
+
+#include "platform/files.h"
+#include "platform/profile.h"
+
+namespace {
+
+constexpr const char kSettingsFileName[] = "quillmark.ini";
+constexpr const char kSection[] = "DEPLOY";
+constexpr const char kDefaultLocalClientUrl[] = "http://127.0.0.1:8100";
+// Paths and addresses may be long; the profile reader cuts at this many bytes.
+constexpr size_t kMaxValueLength = 4096;
+constexpr size_t kContentKeyTextLength = 39;
+constexpr size_t kAppIdLength = 32;
+
+bool IsBase64AlphabetChar(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
+         c == '/';
+}
+
+bool IsContentKeyText(const std::string& text) {
+  if (text.size() != kContentKeyTextLength) return false;
+  for (char c : text) {
+    if (!IsBase64AlphabetChar(c)) return false;
+  }
+  return true;
+}
+
+bool IsLowerHexAppId(const std::string& text) {
+  if (text.size() != kAppIdLength) return false;
+  for (char c : text) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
+}
+
+bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+
+bool IsServiceUrl(const std::string& text) {
+  return StartsWith(text, "https://") || StartsWith(text, "http://");
+}
+
+// Texts name the key and what it must look like, never the value found.
+std::string MissingKeyText(const char* key) {
+  return std::string("部署配置quillmark.ini缺少[DEPLOY] ") + key;
+}
+
+std::string MalformedKeyText(const char* key, const char* expected) {
+  return std::string("部署配置quillmark.ini中") + key + "的值不正确，" + expected;
+}
+
+}  // namespace
+
+std::string DeploySettingsPath() { return ModuleDirectory() + kSettingsFileName; }
+
+bool LoadDeploySettings(DeploySettings& settings, std::string& error) {
+  const std::string path = DeploySettingsPath();
+  if (!std::ifstream(path, std::ios::binary).is_open()) {
+    error = "无法读取部署配置文件" + path;
+    return false;
+  }
+  if (IsReadableByOthers(path)) {
+    error = "部署配置文件" + path + "可被其他用户读取，请只允许其所有者读写";
+    return false;
+  }
+
+  auto read = [&path](const char* key, const char* defaultValue = "") {
+    return ReadProfileString(path, kSection, key, defaultValue, kMaxValueLength);
+  };
+
+  DeploySettings loaded;
+  loaded.collectKey = read("COLLECT_KEY");
+  loaded.logKey = read("LOG_KEY");
+  loaded.infoQueryAppId = read("INFOQRY_APPID");
+  loaded.collectUrl = read("URL_D");
+  loaded.logUrl = read("URL_YKP");
+  loaded.caBundle = read("CA_BUNDLE");
+  loaded.localClientUrl = read("LOCAL_CLIENT_URL");
+  if (loaded.localClientUrl.empty()) loaded.localClientUrl = kDefaultLocalClientUrl;
+
+  struct KeyCheck {
+    const char* key;
+    const std::string& value;
+    bool (*isValid)(const std::string&);
+    const char* expected;
+  };
+  const KeyCheck checks[] = {
+      {"COLLECT_KEY", loaded.collectKey, IsContentKeyText, "应为39个Base64字母表字符"},
+      {"LOG_KEY", loaded.logKey, IsContentKeyText, "应为39个Base64字母表字符"},
+      {"INFOQRY_APPID", loaded.infoQueryAppId, IsLowerHexAppId, "应为32个小写十六进制字符"},
+      {"URL_D", loaded.collectUrl, IsServiceUrl, "应以https://或http://开头"},
+      {"URL_YKP", loaded.logUrl, IsServiceUrl, "应以https://或http://开头"},
+  };
+  for (const KeyCheck& check : checks) {
+    if (check.value.empty()) {
+      error = MissingKeyText(check.key);
+      return false;
+    }
+    if (!check.isValid(check.value)) {
+      error = MalformedKeyText(check.key, check.expected);
+      return false;
+    }
+  }
+  // The local client is called over plain HTTP on purpose (loopback only).
+  if (!StartsWith(loaded.localClientUrl, "http://")) {
+    error = MalformedKeyText("LOCAL_CLIENT_URL", "应以http://开头");
+    return false;
+  }
+
+  settings = std::move(loaded);
+  return true;
+}
