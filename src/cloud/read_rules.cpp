@@ -37,8 +37,11 @@ bool ReadMemberText(const Json::Value& container, const char* name, std::string&
   if (member->isString()) {
     const char* begin = nullptr;
     const char* end = nullptr;
-    member->getString(&begin, &end);
-    text.assign(begin != nullptr ? begin : "", begin != nullptr ? end : begin);
+    if (member->getString(&begin, &end)) {
+      text.assign(begin, end);
+    } else {
+      text.clear();
+    }
     return true;
   }
   if (member->isBool()) {

@@ -1,6 +1,7 @@
 #include "cloud/content_key.h"
 #include "cloud/json_text_reader.h"
 #include "cloud/packet_codec.h"
+#include "cloud/read_rules.h"
 #include "codec/sm4.h"
 #include "codec/text.h"
 #include "codec/zip.h"
@@ -12,14 +13,6 @@ bool IsStringMember(const Json::Value& outer, const char* name) {
   if (!outer.isObject()) return false;
   const Json::Value* member = outer.find(name, name + std::char_traits<char>::length(name));
   return member != nullptr && member->isString();
-}
-
-std::string StringMember(const Json::Value& outer, const char* name) {
-  const Json::Value* member = outer.find(name, name + std::char_traits<char>::length(name));
-  const char* begin = nullptr;
-  const char* end = nullptr;
-  member->getString(&begin, &end);
-  return begin != nullptr ? std::string(begin, end) : std::string();
 }
 
 }  // namespace
@@ -35,8 +28,13 @@ int CJsonBase::ParseCloudPacket(Json::Value& inner, std::string& error, Json::Va
   }
   if (CheckCloudZipFields(outer, error) != 0) return -1;
 
-  const std::string content = StringMember(outer, "content");
-  const int32_t encryptCode = TextToInt(StringMember(outer, "encryptCode"));
+  // Both are strings (checked above), so the reads cannot fail.
+  std::string content;
+  std::string encryptText;
+  std::string ignored;
+  ReadMemberText(outer, "content", content, ignored);
+  ReadMemberText(outer, "encryptCode", encryptText, ignored);
+  const int32_t encryptCode = TextToInt(encryptText);
   std::string text;
   if (encryptCode == 4) {
     // The key is read only when it is needed; a settings failure names the key.
