@@ -30,19 +30,11 @@ TestDeploySettings::TestDeploySettings() {
       {"URL_D", "https://collect.invalid"},
       {"URL_YKP", "https://log.invalid"},
   };
-  fs::path folder =
-      fs::temp_directory_path() / ("qm-settings-" + RandomText(random, "0123456789abcdef", 12));
-  fs::create_directories(folder);
-  directory_ = folder.string() + kPathSeparator;
   Write();
-  SetModuleDirectoryForTesting(directory_);
+  SetModuleDirectoryForTesting(folder_.path());
 }
 
-TestDeploySettings::~TestDeploySettings() {
-  SetModuleDirectoryForTesting("");
-  std::error_code ignored;
-  fs::remove_all(directory_, ignored);
-}
+TestDeploySettings::~TestDeploySettings() { SetModuleDirectoryForTesting(""); }
 
 void TestDeploySettings::Write(const std::map<std::string, std::string>& overrides) {
   std::map<std::string, std::string> values = values_;

@@ -6,11 +6,13 @@
 #include <map>
 #include <string>
 
+#include "testsupport/temp_dir.h"
+
 class TestDeploySettings {
  public:
   // Writes a complete, valid settings file (mode 0600) and points ModuleDirectory() at its folder.
   TestDeploySettings();
-  // Restores the real module folder and removes the temporary folder.
+  // Restores the real module folder; the temporary folder goes with the object.
   ~TestDeploySettings();
   TestDeploySettings(const TestDeploySettings&) = delete;
   TestDeploySettings& operator=(const TestDeploySettings&) = delete;
@@ -19,14 +21,14 @@ class TestDeploySettings {
   // whose override is the text "<absent>" is left out of the file.
   void Write(const std::map<std::string, std::string>& overrides = {});
 
-  const std::string& directory() const { return directory_; }  // ends with the separator
-  std::string path() const { return directory_ + "quillmark.ini"; }
+  const std::string& directory() const { return folder_.path(); }  // ends with the separator
+  std::string path() const { return folder_.File("quillmark.ini"); }
   const std::string& collectKeyText() const { return values_.at("COLLECT_KEY"); }
   const std::string& logKeyText() const { return values_.at("LOG_KEY"); }
   const std::string& infoQueryAppId() const { return values_.at("INFOQRY_APPID"); }
 
  private:
-  std::string directory_;
+  TempDir folder_;
   std::map<std::string, std::string> values_;
 };
 

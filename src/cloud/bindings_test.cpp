@@ -6,10 +6,10 @@
 #include <fstream>
 #include <memory>
 
-#include "app/process_utils.h"
 #include "cloud/compact_json.h"
 #include "cloud/testing/log_capture.h"
 #include "cloud/testing/openssl_oracle.h"
+#include "platform/process.h"
 #include "testsupport/deploy_settings_fixture.h"
 
 namespace {

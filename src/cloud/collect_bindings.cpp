@@ -1,11 +1,11 @@
 #include <utility>
 
-#include "app/process_utils.h"
 #include "cloud/bindings.h"
 #include "cloud/outer_answer.h"
 #include "cloud/read_rules.h"
 #include "codec/text.h"
 #include "local/deploy_settings.h"
+#include "platform/process.h"
 
 namespace {
 

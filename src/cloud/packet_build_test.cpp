@@ -3,10 +3,10 @@
 
 #include <fstream>
 
-#include "app/process_utils.h"
 #include "cloud/bindings.h"
 #include "cloud/testing/log_capture.h"
 #include "cloud/testing/openssl_oracle.h"
+#include "platform/process.h"
 #include "testsupport/deploy_settings_fixture.h"
 
 namespace {
