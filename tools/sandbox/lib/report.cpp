@@ -26,6 +26,11 @@ std::string Padded(const std::string& text, size_t width) {
   return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
 }
 
+// "1 task", "2 tasks".
+std::string Count(unsigned long long n, const std::string& noun) {
+  return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
+}
+
 // How an answer went, in a few words.
 std::string Outcome(const Json::Value& answer) {
   std::string kind = answer["kind"].asString();
@@ -97,8 +102,7 @@ std::string RenderRunReport(const std::vector<Json::Value>& cloud,
     } else if (interfaceCode == kInfo) {
       out << "code 0, configuration";
     } else {
-      out << "code 0, " << (content.isArray() ? content.size() : 0)
-          << (content.isArray() && content.size() == 1 ? " task" : " tasks");
+      out << "code 0, " << Count(content.isArray() ? content.size() : 0, "task");
     }
     out << "\n";
   }
@@ -135,8 +139,8 @@ std::string RenderRunReport(const std::vector<Json::Value>& cloud,
     ++decisions;
     if (r["answer"]["content"].isArray()) tasksHandedOut += r["answer"]["content"].size();
   }
-  out << "\nFetch decisions (CLD_QSPD): " << decisions << " requests, " << tasksHandedOut
-      << " tasks handed out\n";
+  out << "\nFetch decisions (CLD_QSPD): " << Count(decisions, "request") << ", "
+      << Count(tasksHandedOut, "task") << " handed out\n";
 
   int uploads = 0;
   int compressedUploads = 0;
@@ -157,13 +161,13 @@ std::string RenderRunReport(const std::vector<Json::Value>& cloud,
     auto url = taskUrls.find(taxNo + "\n" + ruleId);
     rows << "  " << Padded(taxNo, 20) << " " << Padded(ruleId, 18) << " "
          << Padded(url == taskUrls.end() ? "?" : url->second, 24) << " "
-         << Padded(invoices.isArray() ? std::to_string(invoices.size()) + " invoices" : "-", 13)
-         << " " << GroupedNumber(r["innerBytes"].asUInt64()) << " B JSON -> "
+         << Padded(invoices.isArray() ? Count(invoices.size(), "invoice") : "-", 13) << " "
+         << GroupedNumber(r["innerBytes"].asUInt64()) << " B JSON -> "
          << GroupedNumber(r["bodyBytes"].asUInt64()) << " B packet "
          << (compressed ? "(compressed)" : "(plain)") << "  " << Outcome(r["answer"]);
     const Json::Value& chained = r["answer"]["content"];
     if (r["answer"]["kind"].asString() == "success" && chained.isArray() && chained.size() > 0) {
-      rows << ", chained " << chained.size() << (chained.size() == 1 ? " task" : " tasks");
+      rows << ", chained " << Count(chained.size(), "task");
     }
     rows << "\n";
   }
@@ -186,7 +190,7 @@ std::string RenderRunReport(const std::vector<Json::Value>& cloud,
       }
     }
     out << "\nLocal client requests: " << local.size() << ", " << answered << " answered with "
-        << invoiceCount << " invoices, " << local.size() - answered << " failed\n"
+        << Count(invoiceCount, "invoice") << ", " << local.size() - answered << " failed\n"
         << failures.str();
   }
 
