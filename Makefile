@@ -14,6 +14,7 @@ test: deps
 	cmake --preset test >/dev/null
 	cmake --build --preset test
 	ctest --preset test
+	scripts/test-windows
 
 bench: deps
 	cmake --preset bench >/dev/null

@@ -17,8 +17,14 @@ target_link_libraries(qm_deps INTERFACE CURL::libcurl ZLIB::ZLIB ${QM_JSONCPP} s
 # Test-only and tool-only dependencies: never linked into the agent.
 if(QM_BUILD_TESTS OR QM_BUILD_TOOLS OR QM_BUILD_BENCH)
   find_package(OpenSSL REQUIRED)
-  find_package(PkgConfig REQUIRED)
-  pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+  find_package(httplib CONFIG QUIET)  # vcpkg on Windows; Debian ships a pkg-config file
+  if(TARGET httplib::httplib)
+    set(QM_HTTPLIB httplib::httplib)
+  else()
+    find_package(PkgConfig REQUIRED)
+    pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+    set(QM_HTTPLIB PkgConfig::HTTPLIB)
+  endif()
   add_library(qm_test_deps INTERFACE)
-  target_link_libraries(qm_test_deps INTERFACE PkgConfig::HTTPLIB OpenSSL::SSL OpenSSL::Crypto)
+  target_link_libraries(qm_test_deps INTERFACE ${QM_HTTPLIB} OpenSSL::SSL OpenSSL::Crypto)
 endif()

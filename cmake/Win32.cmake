@@ -1,0 +1,32 @@
+# Windows: the system libraries of the platform layer and the resources of the executable.
+enable_language(RC)
+
+add_compile_definitions(UNICODE _UNICODE NOMINMAX)
+
+add_library(qm_win32_system_libs INTERFACE)
+target_link_libraries(qm_win32_system_libs INTERFACE advapi32 iphlpapi ole32 shell32 user32 gdi32
+  version)
+
+set(QM_WIN32_RESOURCE_DIR ${CMAKE_SOURCE_DIR}/src/platform/win32/resources)
+
+# The tray icon and menu images; test programs of the shell need them too.
+add_library(qm_windows_test_resources OBJECT ${QM_WIN32_RESOURCE_DIR}/shell.rc)
+if(QM_WINDOWS_CROSS_CHECK)
+  set(QM_APP_RESOURCE_MODULE quillmark_resources.dll)
+else()
+  set(QM_APP_RESOURCE_MODULE Quillmark.exe)
+endif()
+target_compile_definitions(qm_windows_test_resources INTERFACE
+  QM_APP_RESOURCE_MODULE="${QM_APP_RESOURCE_MODULE}")
+
+# Version, manifest (administrator rights), icon and menu images of the agent's executable.
+function(qm_add_windows_resources target)
+  target_sources(${target} PRIVATE ${QM_WIN32_RESOURCE_DIR}/app.rc ${QM_WIN32_RESOURCE_DIR}/shell.rc)
+  if(MSVC)
+    # The MSVC linker writes a manifest of its own; ours is merged into it.
+    target_sources(${target} PRIVATE ${QM_WIN32_RESOURCE_DIR}/Quillmark.exe.manifest)
+  else()
+    set_property(SOURCE ${QM_WIN32_RESOURCE_DIR}/app.rc APPEND PROPERTY COMPILE_DEFINITIONS
+      QM_EMBED_MANIFEST)
+  endif()
+endfunction()

@@ -1,0 +1,23 @@
+#include "platform/profile.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <vector>
+
+std::string ReadProfileString(const std::string& path, const std::string& section,
+                              const std::string& key, const std::string& defaultValue,
+                              size_t maxLength) {
+  // The function answers size - 1 when the value did not fit; grow until it does, or until the
+  // value is longer than the caller wants anyway.
+  std::vector<char> buffer(std::min<size_t>(maxLength, 1024) + 1);
+  for (;;) {
+    DWORD size = static_cast<DWORD>(buffer.size());
+    DWORD length = GetPrivateProfileStringA(section.c_str(), key.c_str(), defaultValue.c_str(),
+                                            buffer.data(), size, path.c_str());
+    if (length + 1 < size || length >= maxLength || size >= 0x40000000u) {
+      return std::string(buffer.data(), std::min<size_t>(length, maxLength));
+    }
+    buffer.resize(buffer.size() * 2);
+  }
+}

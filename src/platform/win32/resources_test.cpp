@@ -1,0 +1,85 @@
+// The resources of Quillmark.exe (in the MinGW build, of a module made from the same scripts).
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/win32/resources/resource_ids.h"
+
+namespace {
+
+constexpr WORD kChinesePrc = MAKELANGID(LANG_CHINESE, SUBLANG_CHINESE_SIMPLIFIED);
+
+class AppResources : public testing::Test {
+ protected:
+  void SetUp() override {
+    path_ = ModuleDirectory() + QM_APP_RESOURCE_MODULE;
+    module_ = LoadLibraryExA(path_.c_str(), nullptr,
+                             LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    ASSERT_NE(module_, nullptr) << path_;
+  }
+  void TearDown() override {
+    if (module_ != nullptr) FreeLibrary(module_);
+  }
+  std::string Resource(LPCWSTR type, LPCWSTR name) {
+    HRSRC found = FindResourceW(module_, name, type);
+    if (found == nullptr) return std::string();
+    HGLOBAL loaded = LoadResource(module_, found);
+    return std::string(static_cast<const char*>(LockResource(loaded)),
+                       SizeofResource(module_, found));
+  }
+
+  std::string path_;
+  HMODULE module_ = nullptr;
+};
+
+TEST_F(AppResources, ManifestRequiresAdministratorRights) {
+  std::string manifest = Resource(RT_MANIFEST, MAKEINTRESOURCEW(1));
+  EXPECT_NE(manifest.find("level=\"requireAdministrator\""), std::string::npos) << manifest;
+  EXPECT_NE(manifest.find("uiAccess=\"false\""), std::string::npos);
+}
+
+TEST_F(AppResources, VersionAndIconAreChinesePrc) {
+  EXPECT_NE(FindResourceExW(module_, RT_VERSION, MAKEINTRESOURCEW(1), kChinesePrc), nullptr);
+  EXPECT_NE(FindResourceExW(module_, RT_GROUP_ICON, MAKEINTRESOURCEW(QM_IDI_LOGO), kChinesePrc),
+            nullptr);
+  EXPECT_NE(FindResourceExW(module_, RT_BITMAP, MAKEINTRESOURCEW(QM_IDB_MENU_ICONS), kChinesePrc),
+            nullptr);
+}
+
+TEST_F(AppResources, VersionIs5005WithTheProductNames) {
+  std::wstring widePath(path_.begin(), path_.end());
+  DWORD size = GetFileVersionInfoSizeW(widePath.c_str(), nullptr);
+  ASSERT_GT(size, 0u);
+  std::vector<char> block(size);
+  ASSERT_TRUE(GetFileVersionInfoW(widePath.c_str(), 0, size, block.data()));
+  VS_FIXEDFILEINFO* fixed = nullptr;
+  UINT length = 0;
+  ASSERT_TRUE(VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
+  EXPECT_EQ(fixed->dwFileVersionMS, 0x00050000u);
+  EXPECT_EQ(fixed->dwFileVersionLS, 0x00000005u);
+  EXPECT_EQ(fixed->dwProductVersionMS, 0x00050000u);
+  EXPECT_EQ(fixed->dwProductVersionLS, 0x00000005u);
+  WORD* translation = nullptr;
+  ASSERT_TRUE(VerQueryValueW(block.data(), L"\\VarFileInfo\\Translation",
+                             reinterpret_cast<void**>(&translation), &length));
+  EXPECT_EQ(translation[0], 0x0804);
+  EXPECT_EQ(translation[1], 1200);
+  const std::pair<const wchar_t*, const wchar_t*> strings[] = {
+      {L"ProductName", L"Quillmark"},  {L"FileDescription", L"Quillmark"},
+      {L"InternalName", L"Quillmark"}, {L"OriginalFilename", L"Quillmark.exe"},
+      {L"FileVersion", L"5.0.0.5"},    {L"ProductVersion", L"5.0.0.5"},
+  };
+  for (const auto& entry : strings) {
+    wchar_t* text = nullptr;
+    std::wstring query = std::wstring(L"\\StringFileInfo\\080404b0\\") + entry.first;
+    ASSERT_TRUE(
+        VerQueryValueW(block.data(), query.c_str(), reinterpret_cast<void**>(&text), &length))
+        << query.size();
+    EXPECT_STREQ(text, entry.second);
+  }
+}
+
+}  // namespace

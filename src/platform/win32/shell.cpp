@@ -1,0 +1,37 @@
+#include "platform/shell.h"
+
+#include <windows.h>
+// ole2.h needs the declarations of windows.h first.
+#include <ole2.h>
+
+#include "diag/aprintf.h"
+#include "platform/win32/shell_tray.h"
+#include "platform/win32/shell_window.h"
+
+int RunHostShell(const std::function<void()>& onInitialised) {
+  bool oleReady = SUCCEEDED(OleInitialize(nullptr));
+  int exitCode = 0;
+  {
+    CMainDlg dialog(onInitialised, /*endLoopOnDestroy=*/true);
+    if (!dialog.Create(GetActiveWindow())) {
+      aprintf1("CMainDlg create failed: %lu", GetLastError());
+      aprintf1("\n");
+      exitCode = 1;
+    } else {
+      TrayIcon tray(dialog.hwnd());
+      tray.Create();
+      SendMessageW(dialog.hwnd(), WM_INITDIALOG, 0, 0);
+      CenterWindow(dialog.hwnd());
+      ShowWindow(dialog.hwnd(), SW_HIDE);
+      MSG message;
+      BOOL status;
+      while ((status = GetMessageW(&message, nullptr, 0, 0)) > 0) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+      }
+      exitCode = status == 0 ? static_cast<int>(message.wParam) : 1;
+    }
+  }
+  if (oleReady) OleUninitialize();
+  return exitCode;
+}
