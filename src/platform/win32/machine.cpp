@@ -1,9 +1,11 @@
 #include "platform/machine.h"
 
-// winsock2.h before windows.h, as iphlpapi.h requires.
-#include <iphlpapi.h>
-#include <windows.h>
+// winsock2.h before windows.h, and both before iphlpapi.h.
 #include <winsock2.h>
+// (order matters)
+#include <windows.h>
+// (order matters)
+#include <iphlpapi.h>
 
 bool ListAdapterHardwareAddresses(std::vector<std::vector<uint8_t>>& addresses) {
   // Start with room for one adapter record; the system names the size it needs.
