@@ -37,7 +37,8 @@ list(FILTER QM_ALL_SOURCES EXCLUDE REGEX "/testing/")
 list(FILTER QM_ALL_SOURCES EXCLUDE REGEX "/platform/posix/")
 # The platform layer and the log are compiled below, for the tests.
 list(FILTER QM_ALL_SOURCES EXCLUDE REGEX "/src/(platform|diag)/")
-add_library(qm_windows_compile_check OBJECT ${QM_ALL_SOURCES} ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
+add_library(qm_windows_compile_check OBJECT ${QM_ALL_SOURCES}
+  ${CMAKE_SOURCE_DIR}/cmake/windows_shim_probe.cpp)
 target_include_directories(qm_windows_compile_check PRIVATE ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(qm_windows_compile_check PRIVATE qm_shim_headers)
 
@@ -69,10 +70,25 @@ if(QM_BUILD_TESTS)
     endif()
     string(REPLACE "/" "_" name "${folder}")
     string(REGEX REPLACE "^src_" "" name "${name}")
-    add_executable(${name}_tests ${sources})
+    # Of the shared test helpers, only those these tests include (the others need libraries that
+    # are missing here).
+    set(support)
+    foreach(source ${sources})
+      file(STRINGS ${source} includes REGEX "^#include \"testsupport/[A-Za-z0-9_]+\\.h\"")
+      foreach(line ${includes})
+        string(REGEX REPLACE ".*testsupport/([A-Za-z0-9_]+)\\.h.*" "\\1" helper "${line}")
+        if(EXISTS ${CMAKE_SOURCE_DIR}/testsupport/${helper}.cpp)
+          list(APPEND support ${CMAKE_SOURCE_DIR}/testsupport/${helper}.cpp)
+        endif()
+      endforeach()
+    endforeach()
+    list(REMOVE_DUPLICATES support)
+    add_executable(${name}_tests ${sources} ${support})
+    target_include_directories(${name}_tests PRIVATE ${CMAKE_SOURCE_DIR})
     target_link_libraries(${name}_tests PRIVATE qm_win_layer qm_windows_test_resources gtest
       gtest_main)
-    target_compile_definitions(${name}_tests PRIVATE QM_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+    target_compile_definitions(${name}_tests PRIVATE QM_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+      QM_BIN_DIR="${CMAKE_RUNTIME_OUTPUT_DIRECTORY}")
     add_dependencies(${name}_tests quillmark_resources)
     add_test(NAME ${name} COMMAND ${name}_tests WORKING_DIRECTORY ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
     set_tests_properties(${name} PROPERTIES TIMEOUT 600)

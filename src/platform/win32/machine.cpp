@@ -1,11 +1,11 @@
 #include "platform/machine.h"
 
 // winsock2.h before windows.h, and both before iphlpapi.h.
+// clang-format off
 #include <winsock2.h>
-// (order matters)
 #include <windows.h>
-// (order matters)
 #include <iphlpapi.h>
+// clang-format on
 
 bool ListAdapterHardwareAddresses(std::vector<std::vector<uint8_t>>& addresses) {
   // Start with room for one adapter record; the system names the size it needs.
