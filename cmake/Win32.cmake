@@ -5,7 +5,7 @@ add_compile_definitions(UNICODE _UNICODE NOMINMAX)
 
 add_library(qm_win32_system_libs INTERFACE)
 target_link_libraries(qm_win32_system_libs INTERFACE advapi32 iphlpapi ole32 shell32 user32 gdi32
-  version)
+  msimg32 version)
 
 set(QM_WIN32_RESOURCE_DIR ${CMAKE_SOURCE_DIR}/src/platform/win32/resources)
 

@@ -52,8 +52,11 @@ void Append(HMENU menu, const MenuEntry& entry, HMENU submenu, HBITMAP image) {
       item.hSubMenu = submenu;
     }
     if (image != nullptr) {
-      item.fMask |= MIIM_BITMAP;
-      item.hbmpItem = image;
+      // Drawn by the menu's owner (DrawMenuImage): the system menus of Wine ignore the alpha
+      // channel of item bitmaps.
+      item.fMask |= MIIM_BITMAP | MIIM_DATA;
+      item.hbmpItem = HBMMENU_CALLBACK;
+      item.dwItemData = reinterpret_cast<ULONG_PTR>(image);
     }
   }
   InsertMenuItemW(menu, GetMenuItemCount(menu), TRUE, &item);
@@ -126,4 +129,24 @@ HMENU CreateTrayMenu(const MenuImages& images) {
     }
   }
   return menu;
+}
+
+bool MeasureMenuImage(MEASUREITEMSTRUCT& item) {
+  if (item.CtlType != ODT_MENU) return false;
+  item.itemWidth = MenuImages::kSize;
+  item.itemHeight = MenuImages::kSize;
+  return true;
+}
+
+bool DrawMenuImage(const DRAWITEMSTRUCT& item) {
+  if (item.CtlType != ODT_MENU || item.itemData == 0) return false;
+  HDC source = CreateCompatibleDC(item.hDC);
+  HGDIOBJ old = SelectObject(source, reinterpret_cast<HBITMAP>(item.itemData));
+  BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+  int top = (item.rcItem.top + item.rcItem.bottom - MenuImages::kSize) / 2;
+  AlphaBlend(item.hDC, item.rcItem.left, top, MenuImages::kSize, MenuImages::kSize, source, 0, 0,
+             MenuImages::kSize, MenuImages::kSize, blend);
+  SelectObject(source, old);
+  DeleteDC(source);
+  return true;
 }

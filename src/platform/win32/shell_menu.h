@@ -27,5 +27,9 @@ class MenuImages {
   std::array<HBITMAP, kCount> images_ = {};
 };
 
-// A new popup menu with the tray's items; the caller destroys it with DestroyMenu.
+// A new popup menu with the tray's items; the caller destroys it with DestroyMenu. Item images
+// are drawn by the menu's owner window, which passes WM_MEASUREITEM and WM_DRAWITEM of menus to
+// the two functions below (they answer false for anything else).
 HMENU CreateTrayMenu(const MenuImages& images);
+bool MeasureMenuImage(MEASUREITEMSTRUCT& item);
+bool DrawMenuImage(const DRAWITEMSTRUCT& item);

@@ -24,7 +24,8 @@ ItemInfo ReadItem(HMENU menu, int position) {
   ItemInfo item = {};
   wchar_t text[128] = {};
   item.info.cbSize = sizeof(item.info);
-  item.info.fMask = MIIM_ID | MIIM_STRING | MIIM_FTYPE | MIIM_STATE | MIIM_SUBMENU | MIIM_BITMAP;
+  item.info.fMask =
+      MIIM_ID | MIIM_STRING | MIIM_FTYPE | MIIM_STATE | MIIM_SUBMENU | MIIM_BITMAP | MIIM_DATA;
   item.info.dwTypeData = text;
   item.info.cch = 128;
   EXPECT_TRUE(GetMenuItemInfoW(menu, position, TRUE, &item.info)) << position;
@@ -74,10 +75,12 @@ TEST(TrayMenu, HasTheItemsOfTheTrayTable) {
                         {0, L"错误提交", 0, 0, false},
                         {0, L"关于SOUI", 0, 0, false},
                     });
-  // Icons 0 to 3 of the image strip, one each.
+  // Icons 0 to 3 of the image strip, one each, drawn by the menu's owner.
   std::set<HBITMAP> icons;
   for (int position = 0; position < 4; ++position) {
-    HBITMAP icon = ReadItem(help, position).info.hbmpItem;
+    MENUITEMINFOW info = ReadItem(help, position).info;
+    EXPECT_EQ(info.hbmpItem, HBMMENU_CALLBACK);
+    auto icon = reinterpret_cast<HBITMAP>(info.dwItemData);
     EXPECT_EQ(icon, images.image(position));
     icons.insert(icon);
   }

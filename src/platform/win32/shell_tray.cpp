@@ -91,6 +91,13 @@ LRESULT TrayIcon::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     if (lParam == WM_RBUTTONDOWN) OpenMenu();
     return 0;
   }
+  if (message == WM_MEASUREITEM &&
+      MeasureMenuImage(*reinterpret_cast<MEASUREITEMSTRUCT*>(lParam))) {
+    return TRUE;
+  }
+  if (message == WM_DRAWITEM && DrawMenuImage(*reinterpret_cast<DRAWITEMSTRUCT*>(lParam))) {
+    return TRUE;
+  }
   if (message == taskbarCreated_ && taskbarCreated_ != 0) {
     AddIcon();  // the new taskbar knows no icons
     return 0;

@@ -7,8 +7,37 @@
 
 #include "platform/instance.h"
 #include "platform/process.h"
+#include "platform/shell.h"
+#include "platform/win32/shell_tray.h"
 
 namespace {
+
+// For a look at the shell (scripts/windows-screenshot): the tray icon is clicked with the left
+// button (the window shows), then with the right one (the menu opens, with its submenu).
+void CALLBACK ShowShellStep(HWND, UINT, UINT_PTR timer, DWORD) {
+  static int step = 0;
+  HWND tray = FindWindowW(TrayIcon::kClassName, nullptr);
+  HWND menu = FindWindowW(L"#32768", nullptr);
+  switch (step++) {
+    case 0:
+      SendMessageW(tray, TrayIcon::kCallbackMessage, TrayIcon::kIconId, WM_LBUTTONDOWN);
+      break;
+    case 4:
+      SetCursorPos(700, 740);
+      SendMessageW(tray, TrayIcon::kCallbackMessage, TrayIcon::kIconId, WM_RBUTTONDOWN);
+      break;
+    case 5:
+      PostMessageW(menu, WM_KEYDOWN, VK_UP, 0);
+      PostMessageW(menu, WM_KEYDOWN, VK_UP, 0);
+      PostMessageW(menu, WM_KEYDOWN, VK_RIGHT, 0);
+      KillTimer(nullptr, timer);
+      break;
+  }
+}
+
+int ShowShell() {
+  return RunHostShell([] { SetTimer(nullptr, 0, 500, ShowShellStep); });
+}
 
 int RunChild(int argc, char** argv) {
   std::string role = argc > 2 ? argv[2] : "";
@@ -27,6 +56,7 @@ int RunChild(int argc, char** argv) {
     TerminateProcessById(CurrentProcessId(), 9);
     return 5;
   }
+  if (role == "show-shell") return ShowShell();
   if (role == "wait") {
     Sleep(60000);  // until the test ends it
     return 3;
