@@ -11,6 +11,7 @@ set(QM_WIN32_RESOURCE_DIR ${CMAKE_SOURCE_DIR}/src/platform/win32/resources)
 
 # The tray icon and menu images; test programs of the shell need them too.
 add_library(qm_windows_test_resources OBJECT ${QM_WIN32_RESOURCE_DIR}/shell.rc)
+target_include_directories(qm_windows_test_resources PRIVATE ${QM_WIN32_RESOURCE_DIR})
 if(QM_WINDOWS_CROSS_CHECK)
   set(QM_APP_RESOURCE_MODULE quillmark_resources.dll)
 else()
@@ -19,14 +20,12 @@ endif()
 target_compile_definitions(qm_windows_test_resources INTERFACE
   QM_APP_RESOURCE_MODULE="${QM_APP_RESOURCE_MODULE}")
 
-# Version, manifest (administrator rights), icon and menu images of the agent's executable.
+# Version, manifest (administrator rights), icon and menu images of the agent's executable. The
+# manifest is the resource script's on every compiler: MSVC's linker would write one of its own.
 function(qm_add_windows_resources target)
   target_sources(${target} PRIVATE ${QM_WIN32_RESOURCE_DIR}/app.rc ${QM_WIN32_RESOURCE_DIR}/shell.rc)
+  target_include_directories(${target} PRIVATE ${QM_WIN32_RESOURCE_DIR})
   if(MSVC)
-    # The MSVC linker writes a manifest of its own; ours is merged into it.
-    target_sources(${target} PRIVATE ${QM_WIN32_RESOURCE_DIR}/Quillmark.exe.manifest)
-  else()
-    set_property(SOURCE ${QM_WIN32_RESOURCE_DIR}/app.rc APPEND PROPERTY COMPILE_DEFINITIONS
-      QM_EMBED_MANIFEST)
+    target_link_options(${target} PRIVATE /MANIFEST:NO)
   endif()
 endfunction()
