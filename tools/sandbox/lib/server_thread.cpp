@@ -2,6 +2,8 @@
 
 #include <httplib.h>
 
+#include <chrono>
+
 namespace sandbox {
 
 ServerThread::~ServerThread() { Stop(); }
@@ -22,12 +24,20 @@ bool ServerThread::Start(std::unique_ptr<httplib::Server> server, const std::str
   port_ = bound;
   server_ = std::move(server);
   httplib::Server* raw = server_.get();
-  thread_ = std::thread([raw] { raw->listen_after_bind(); });
+  loopEnded_ = false;
+  thread_ = std::thread([this, raw] {
+    raw->listen_after_bind();
+    loopEnded_ = true;
+  });
   return true;
 }
 
 void ServerThread::Stop() {
   if (!server_) return;
+  // stop() is a no-op until the accept loop runs; stopping earlier would leave join() waiting.
+  while (!server_->is_running() && !loopEnded_) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   server_->stop();
   if (thread_.joinable()) thread_.join();
   server_.reset();

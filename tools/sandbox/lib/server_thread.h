@@ -1,6 +1,7 @@
 // A cpp-httplib server listening on loopback, served by its own thread.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <thread>
@@ -29,6 +30,7 @@ class ServerThread {
  private:
   std::unique_ptr<httplib::Server> server_;
   std::thread thread_;
+  std::atomic<bool> loopEnded_{false};
   int port_ = 0;
 };
 
