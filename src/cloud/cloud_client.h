@@ -1,6 +1,7 @@
 // One complete exchange with a cloud interface.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "cloud/records.h"
@@ -23,3 +24,7 @@ class CloudElkLogClient {
 // Base address from netcfg.ini beside the executable (or the deployment default) + the path.
 std::string CollectServiceUrl(const std::string& interfaceCode);
 std::string ElkLogServiceUrl(const std::string& interfaceCode);
+
+// Test seam: called inside the guarded transfer, just before the request is posted (a hook that
+// throws stands for a failing transfer). Pass an empty function to remove it.
+void SetCloudTransferHookForTesting(std::function<void()> hook);
