@@ -2,8 +2,9 @@
 // server, in the same run and from the same server.
 //
 // Wall time: mean real time per request of TCUrlModel::Post (a fresh model each time, as the agent
-// does) and of one `curl` process run through std::system (its process start included), compared
-// at the end (target: transport within 1.5x of the tool).
+// does) and of one `curl` process run through std::system (its process start included, its body
+// written to /dev/null), compared at the end (target: transport within 1.5x of the tool). The
+// server announces Content-Length; a chunked body is timed too, for information.
 // Peak memory: this program is started again as a child that does nothing but one receive and
 // reports the peak resident set size (VmHWM of /proc/self/status, Linux) after it, next to the same
 // figure for a child that receives one byte; target: peak below twice the body size.
@@ -130,6 +131,7 @@ void BM_CurlTool(benchmark::State& state, std::string url, std::string requestFi
 // Console output plus the mean real time of every benchmark, in seconds.
 class RecordingReporter : public benchmark::ConsoleReporter {
  public:
+  RecordingReporter() : ConsoleReporter(OO_Tabular) {}
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
@@ -181,6 +183,11 @@ int main(int argc, char** argv) {
 
   benchmark::RegisterBenchmark("transport/post_1KiB_receive_64MiB", BM_TransportPost,
                                server.Url("/body"))
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
+  // For information: a body without Content-Length grows block by block.
+  benchmark::RegisterBenchmark("transport/post_1KiB_receive_64MiB_chunked", BM_TransportPost,
+                               server.Url("/chunked"))
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime();
   benchmark::RegisterBenchmark("curl_tool/post_1KiB_receive_64MiB", BM_CurlTool,
