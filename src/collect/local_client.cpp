@@ -1,0 +1,45 @@
+// The call to the local middle-platform client.
+#include <cstdint>
+#include <cstring>
+
+#include "collect/collect_worker.h"
+#include "diag/aprintf.h"
+#include "net/curl_model.h"
+
+namespace {
+
+constexpr int32_t kLocalConnectTimeoutSeconds = 30;
+constexpr int32_t kLocalTransferTimeoutSeconds = 1800;
+
+}  // namespace
+
+bool RequestLocalClient(const std::string& url, const std::string& requestText,
+                        std::string& answer, std::string& errorText) {
+  TCUrlOptions options;
+  options.proxyType = 0;
+  options.connectTimeout = kLocalConnectTimeoutSeconds;
+  options.timeout = kLocalTransferTimeoutSeconds;
+  options.url = url;
+  // Loopback traffic in the clear by design; nothing else may be spoken (redirects are never
+  // followed by the transport).
+  options.protocols = "http";
+
+  int result = -1;
+  const char* body = nullptr;
+  int32_t bodyLength = 0;
+  if (requestText.size() > static_cast<size_t>(INT32_MAX)) {
+    errorText = "请求数据过大";
+  } else {
+    TCUrlModel model;
+    model.SetOptions(options);
+    result = model.Post(requestText.data(), static_cast<int32_t>(requestText.size()), body,
+                        bodyLength, errorText);
+    if (result == 0) answer.assign(body, strnlen(body, static_cast<size_t>(bodyLength)));
+  }
+  if (result != 0) {
+    aprintf1("rq ztclt err: %s", errorText.c_str());
+    aprintf1("\n");
+    return false;
+  }
+  return true;
+}
