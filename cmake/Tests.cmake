@@ -23,10 +23,26 @@ function(qm_folder_tests folder)
   if(WIN32)
     target_link_libraries(${name}_tests PRIVATE qm_windows_test_resources)
   endif()
-  gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
+  # Tests that start the agent share its machine-wide single-instance guard: one at a time.
+  set(lock "")
+  if(name STREQUAL "tests")
+    set(lock RESOURCE_LOCK quillmark_agent)
+  endif()
+  gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600 ${lock})
 endfunction()
 
 foreach(folder src/diag src/codec src/cloud src/net src/local src/collect src/app
     src/platform src/platform/${QM_PLATFORM_DIR} tests)
   qm_folder_tests(${folder})
 endforeach()
+
+# Run tests and end-to-end tests work against the sandbox simulators; the end-to-end tests start
+# the built agent.
+foreach(program collect_tests tests_tests)
+  if(TARGET ${program})
+    target_link_libraries(${program} PRIVATE $<TARGET_NAME_IF_EXISTS:qm_sim>)
+  endif()
+endforeach()
+if(TARGET tests_tests AND TARGET quillmark)
+  add_dependencies(tests_tests quillmark)
+endif()
