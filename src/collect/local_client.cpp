@@ -22,7 +22,7 @@ bool RequestLocalClient(const std::string& url, const std::string& requestText,
   options.url = url;
   // Loopback traffic in the clear by design; nothing else may be spoken (redirects are never
   // followed by the transport).
-  options.protocols = "http";
+  options.plainHttpOnly = true;
 
   int result = -1;
   const char* body = nullptr;

@@ -90,9 +90,11 @@ int TCUrlModel::PrepareRequest(std::string& errorText, PostBody& cursor) {
   curl_easy_setopt(handle, CURLOPT_POST, 1L);
   // An HTTP client only: a URL of another scheme fails as an unsupported protocol.
 #if LIBCURL_VERSION_NUM >= 0x075500
-  curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, options.plainHttpOnly ? "http" : "http,https");
 #else
-  curl_easy_setopt(handle, CURLOPT_PROTOCOLS, static_cast<long>(CURLPROTO_HTTP | CURLPROTO_HTTPS));
+  curl_easy_setopt(handle, CURLOPT_PROTOCOLS,
+                   static_cast<long>(options.plainHttpOnly ? CURLPROTO_HTTP
+                                                           : CURLPROTO_HTTP | CURLPROTO_HTTPS));
 #endif
   // Worker threads must not get signals from name resolution time-outs.
   curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);

@@ -18,6 +18,9 @@ struct TCUrlOptions {
   // PEM file of trusted CAs for HTTPS (CA_BUNDLE of the deployment settings). Empty: the system's
   // store. Peers are verified either way.
   std::string caBundle;
+  // Plain HTTP only (the local client on the loopback interface): an https URL fails as an
+  // unsupported protocol.
+  bool plainHttpOnly = false;
 };
 
 class TCUrlModel {
