@@ -68,9 +68,12 @@ class AgentRunTest : public ::testing::Test {
     ASSERT_TRUE(server.WriteCertificatePem(root_.File("server.pem")));
     ASSERT_TRUE(server.WriteKeyPem(root_.File("server.key")));
     ASSERT_TRUE(ca_.identity().WriteCertificatePem(root_.File("ca.pem")));
-    cloud_ = std::make_unique<sandbox::CloudSimulator>(sandbox::CloudSimulatorOptions{
-        sandbox::CloudKeys{settings_.collectKeyText(), settings_.logKeyText()},
-        root_.File("server.pem"), root_.File("server.key")});
+    sandbox::CloudSimulatorOptions options;
+    options.keys.collectKey = settings_.collectKeyText();
+    options.keys.logKey = settings_.logKeyText();
+    options.certFile = root_.File("server.pem");
+    options.keyFile = root_.File("server.key");
+    cloud_ = std::make_unique<sandbox::CloudSimulator>(options);
     std::string error;
     ASSERT_TRUE(cloud_->Start(error)) << error;
     ASSERT_TRUE(local_.Start(error)) << error;

@@ -23,6 +23,13 @@ std::string RegString(const std::string& text) {
 
 }  // namespace
 
+sandbox::CloudSimulatorOptions PlainCloudOptions(const TestDeploySettings& settings) {
+  sandbox::CloudSimulatorOptions options;
+  options.keys.collectKey = settings.collectKeyText();
+  options.keys.logKey = settings.logKeyText();
+  return options;
+}
+
 void RunFixture::SetUp() {
   if (!ScopedRegistryFile::Supported()) GTEST_SKIP() << "needs the registry stand-in file";
   std::string error;

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,11 @@
 #include "testsupport/registry_file.h"
 #include "testsupport/temp_dir.h"
 
+namespace Json {
+// Readable values in test failures.
+inline void PrintTo(const Value& value, std::ostream* out) { *out << value.toStyledString(); }
+}  // namespace Json
+
 using sandbox::CloudAnswer;
 using sandbox::CloudExchange;
 using sandbox::CloudInterface;
@@ -29,7 +35,18 @@ inline constexpr const char kTaxA[] = "91330106MA2H3K7Q5X";
 inline constexpr const char kTaxB[] = "91310115MA1K4LXY3B";
 inline constexpr const char kTaxC[] = "91440300MA5F8TQ21C";
 
+// A cloud over plain HTTP with the keys of `settings`.
+sandbox::CloudSimulatorOptions PlainCloudOptions(const TestDeploySettings& settings);
+
 class RunFixture : public ::testing::Test {
+ public:
+  // Collection configuration content: the permissive one with `overrides` applied.
+  static Json::Value Config(const Json::Value& overrides = Json::Value(Json::objectValue));
+  static Json::Value Task(const std::string& ruleId, const std::string& url,
+                          const Json::Value& request = Json::Value(Json::objectValue),
+                          const std::string& attach = "");
+  static Json::Value Batch(std::vector<Json::Value> tasks);
+
  protected:
   void SetUp() override;
   void TearDown() override;
@@ -39,13 +56,6 @@ class RunFixture : public ::testing::Test {
   void AddTaxpayer(const std::string& taxNo, int machineNo, const std::string& agreeIni = "");
   // Registers the client under the first App Paths key with these code and orgcode values.
   void RegisterClient(const std::string& code, const std::string& orgcode);
-
-  // Collection configuration content: the permissive one with `overrides` applied.
-  static Json::Value Config(const Json::Value& overrides = Json::Value(Json::objectValue));
-  static Json::Value Task(const std::string& ruleId, const std::string& url,
-                          const Json::Value& request = Json::Value(Json::objectValue),
-                          const std::string& attach = "");
-  static Json::Value Batch(std::vector<Json::Value> tasks);
 
   // Decoded inner requests of one interface, in the order received.
   std::vector<Json::Value> Sent(CloudInterface which) const;
@@ -58,8 +68,7 @@ class RunFixture : public ::testing::Test {
   TestDeploySettings settings_;
   TempDir client_;
   std::unique_ptr<ScopedRegistryFile> registry_;
-  sandbox::CloudSimulator cloud_{sandbox::CloudSimulatorOptions{
-      sandbox::CloudKeys{settings_.collectKeyText(), settings_.logKeyText()}}};
+  sandbox::CloudSimulator cloud_{PlainCloudOptions(settings_)};
   sandbox::LocalClientSimulator local_;
   CollectWorker worker_;
   // Called on every recorded wait, before it is recorded (e.g. to end a blocking process).

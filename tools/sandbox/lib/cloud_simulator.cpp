@@ -79,8 +79,11 @@ struct CloudSimulator::State {
       exchange.request = which == CloudInterface::kRunLog
                              ? DecodeRunLogRequest(req.body, options.keys.logKey)
                              : DecodeCollectRequest(req.body, options.keys.collectKey);
-      const Json::Value& tax = exchange.request.inner["taxNo"];
-      if (exchange.request.ok && tax.isString()) exchange.taxNo = tax.asString();
+      // Read through a const reference: a lookup must not add the member to what was received.
+      const Json::Value& inner = exchange.request.inner;
+      if (exchange.request.ok && inner.isObject() && inner["taxNo"].isString()) {
+        exchange.taxNo = inner["taxNo"].asString();
+      }
       if (!exchange.request.ok) {
         exchange.answer = CloudAnswer::Refusal("9999", "报文解析失败");
       } else {
