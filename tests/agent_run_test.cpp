@@ -80,17 +80,17 @@ class AgentRunTest : public ::testing::Test {
     UseLocalClient(local_.BaseUrl());
 
     // netcfg.ini beside the executable overrides the default addresses of the settings.
-    ASSERT_TRUE(WriteFileBytes(install_ + "netcfg.ini", "[NET_CONFIG]\r\nURL_D=" +
-                                                            cloud_->BaseUrl() + "\r\nURL_YKP=" +
-                                                            cloud_->BaseUrl() + "\r\n"));
+    ASSERT_TRUE(
+        WriteFileBytes(install_ + "netcfg.ini", "[NET_CONFIG]\r\nURL_D=" + cloud_->BaseUrl() +
+                                                    "\r\nURL_YKP=" + cloud_->BaseUrl() + "\r\n"));
     const std::string client = root_.File("client");
     ASSERT_TRUE(WriteFileBytes(client + "/Bin/.keep", ""));
-    ASSERT_TRUE(WriteFileBytes(
-        install_ + "registry.reg",
-        "Windows Registry Editor Version 5.00\r\n\r\n"
-        "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App "
-        "Paths\\tarnwell.skfp.exe]\r\n\"Path\"=" +
-            RegString(client) + "\r\n\"code\"=\"\"\r\n\"orgcode\"=\"\"\r\n"));
+    ASSERT_TRUE(
+        WriteFileBytes(install_ + "registry.reg",
+                       "Windows Registry Editor Version 5.00\r\n\r\n"
+                       "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App "
+                       "Paths\\tarnwell.skfp.exe]\r\n\"Path\"=" +
+                           RegString(client) + "\r\n\"code\"=\"\"\r\n\"orgcode\"=\"\"\r\n"));
   }
 
   // Writes quillmark.ini (mode 600) into the install folder.
@@ -103,8 +103,8 @@ class AgentRunTest : public ::testing::Test {
     const std::string target = install_ + "quillmark.ini";
     std::filesystem::remove(target);
     std::filesystem::copy_file(settings_.path(), target);
-    std::filesystem::permissions(target, std::filesystem::perms::owner_read |
-                                             std::filesystem::perms::owner_write);
+    std::filesystem::permissions(
+        target, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   }
 
   void AddTaxpayer(const std::string& taxNo) {
@@ -143,8 +143,8 @@ bool Contains(const std::string& text, const std::string& part) {
 TEST_F(AgentRunTest, AHappyRunUploadsEveryResultSendsNoRunLogAndEnds) {
   AddTaxpayer(kTaxA);
   cloud_->Enqueue(CloudInterface::kFetchDecision, kTaxA,
-                  CloudAnswer::Success(Batch({Task("R1", "/api/invoice/sales"),
-                                              Task("R2", "/api/invoice/purchase")})));
+                  CloudAnswer::Success(Batch(
+                      {Task("R1", "/api/invoice/sales"), Task("R2", "/api/invoice/purchase")})));
 
   EXPECT_EQ(RunToEnd(), 0);
 

@@ -74,9 +74,7 @@ bool AgentProcess::Wait(int timeoutMs, int& status) {
   }
 }
 
-bool AgentProcess::Terminate() {
-  return !reaped_ && kill(static_cast<pid_t>(pid_), SIGTERM) == 0;
-}
+bool AgentProcess::Terminate() { return !reaped_ && kill(static_cast<pid_t>(pid_), SIGTERM) == 0; }
 
 bool AgentProcess::Running() {
   int status = 0;

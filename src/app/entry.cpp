@@ -50,7 +50,9 @@ bool HandleCommandLine(const std::vector<std::string>& arguments, std::string& o
     output = std::string("Quillmark ") + kAgentVersion + "\n";
     exitCode = 0;
   } else {
-    output = "quillmark: unexpected argument '" + first + "'\n\n" + kUsage;
+    const bool knownFirst = first == "--help" || first == "--version";
+    const std::string& unexpected = knownFirst ? arguments[1] : first;
+    output = "quillmark: unexpected argument '" + unexpected + "'\n\n" + kUsage;
     exitCode = 2;
   }
   return true;

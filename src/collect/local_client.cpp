@@ -13,8 +13,8 @@ constexpr int32_t kLocalTransferTimeoutSeconds = 1800;
 
 }  // namespace
 
-bool RequestLocalClient(const std::string& url, const std::string& requestText,
-                        std::string& answer, std::string& errorText) {
+bool RequestLocalClient(const std::string& url, const std::string& requestText, std::string& answer,
+                        std::string& errorText) {
   TCUrlOptions options;
   options.proxyType = 0;
   options.connectTimeout = kLocalConnectTimeoutSeconds;

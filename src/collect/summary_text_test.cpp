@@ -8,8 +8,11 @@ TEST(SummaryText, MemoryHasExactlySixDecimals) {
   const struct {
     double value;
     const char* text;
-  } cases[] = {{4, "4.000000"},          {7.5, "7.500000"}, {7.88671875, "7.886719"},
-               {0.0000004, "0.000000"}, {1e9, "1000000000.000000"}};
+  } cases[] = {{4, "4.000000"},
+               {7.5, "7.500000"},
+               {7.88671875, "7.886719"},
+               {0.0000004, "0.000000"},
+               {1e9, "1000000000.000000"}};
   for (const auto& c : cases) {
     EXPECT_EQ(FixedSixDecimals(c.value), c.text);
   }

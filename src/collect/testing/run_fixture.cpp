@@ -60,8 +60,7 @@ void RunFixture::TearDown() {
   SetDiagnosticLineObserver(nullptr);
 }
 
-void RunFixture::AddTaxpayer(const std::string& taxNo, int machineNo,
-                             const std::string& agreeIni) {
+void RunFixture::AddTaxpayer(const std::string& taxNo, int machineNo, const std::string& agreeIni) {
   const std::string folder =
       client_.File("client/Bin/" + taxNo + "." + std::to_string(machineNo) + "/");
   ASSERT_TRUE(WriteFileBytes(folder + "agree.ini", agreeIni));
@@ -72,11 +71,17 @@ void RunFixture::RegisterClient(const std::string& code, const std::string& orgc
   ASSERT_TRUE(WriteFileBytes(directory + "/Bin/.keep", ""));
   std::string text =
       "Windows Registry Editor Version 5.00\r\n\r\n"
-      "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\kvesto.exe]\r\n"
-      "\"Path\"=" + RegString(directory) + "\r\n"
-      "\"code\"=" + RegString(code) + "\r\n"
+      "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App "
+      "Paths\\kvesto.exe]\r\n"
+      "\"Path\"=" +
+      RegString(directory) +
+      "\r\n"
+      "\"code\"=" +
+      RegString(code) +
+      "\r\n"
       "\"machine\"=\"0\"\r\n"
-      "\"orgcode\"=" + RegString(orgcode) + "\r\n";
+      "\"orgcode\"=" +
+      RegString(orgcode) + "\r\n";
   ASSERT_TRUE(WriteFileBytes(client_.File("registry.reg"), text));
 }
 
