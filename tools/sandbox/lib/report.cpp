@@ -90,7 +90,7 @@ std::string RenderRunReport(const std::vector<Json::Value>& cloud,
     std::string interfaceCode = r["interface"].asString();
     const Json::Value& answer = r["answer"];
     const Json::Value& content = answer["content"];
-    out << "  [" << r["seq"].asInt() << "] "
+    out << "  " << Padded("[" + std::to_string(r["seq"].asInt()) + "]", 5) << " "
         << Padded(interfaceCode.empty() ? r["path"].asString() : interfaceCode, 18) << " "
         << Padded(r["taxNo"].asString(), 20) << " -> ";
     if (!r["decoded"].asBool()) {
@@ -101,8 +101,12 @@ std::string RenderRunReport(const std::vector<Json::Value>& cloud,
       out << "code 0000";
     } else if (interfaceCode == kInfo) {
       out << "code 0, configuration";
-    } else {
+    } else if (interfaceCode == kFetch) {
       out << "code 0, " << Count(content.isArray() ? content.size() : 0, "task");
+    } else if (content.isArray() && content.size() > 0) {
+      out << "code 0, chains " << Count(content.size(), "task");
+    } else {
+      out << "code 0";
     }
     out << "\n";
   }
@@ -160,7 +164,7 @@ std::string RenderRunReport(const std::vector<Json::Value>& cloud,
     const Json::Value& invoices = inner["response"]["data"]["invoices"];
     auto url = taskUrls.find(taxNo + "\n" + ruleId);
     rows << "  " << Padded(taxNo, 20) << " " << Padded(ruleId, 18) << " "
-         << Padded(url == taskUrls.end() ? "?" : url->second, 24) << " "
+         << Padded(url == taskUrls.end() ? "?" : url->second, 26) << " "
          << Padded(invoices.isArray() ? Count(invoices.size(), "invoice") : "-", 13) << " "
          << GroupedNumber(r["innerBytes"].asUInt64()) << " B JSON -> "
          << GroupedNumber(r["bodyBytes"].asUInt64()) << " B packet "
