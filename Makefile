@@ -1,5 +1,5 @@
 # The commands of the README. Every target installs what is missing first.
-.PHONY: all deps build test bench demo format clean
+.PHONY: all deps build test bench fuzz fuzz-build fuzz-regress demo format clean
 
 all: build
 
@@ -14,12 +14,25 @@ test: deps
 	cmake --preset test >/dev/null
 	cmake --build --preset test
 	ctest --preset test
+	$(MAKE) --no-print-directory fuzz-regress
 	scripts/test-windows
 
 bench: deps
 	cmake --preset bench >/dev/null
 	cmake --build --preset bench
 	scripts/run-benchmarks build/bench/bin
+
+# libFuzzer targets (clang): `make fuzz` runs each for FUZZ_SECONDS (default 60); `make test`
+# only replays their seed corpora.
+fuzz-build: deps
+	cmake --preset fuzz >/dev/null
+	cmake --build --preset fuzz
+
+fuzz: fuzz-build
+	scripts/run-fuzzers fuzz build/fuzz/bin
+
+fuzz-regress: fuzz-build
+	scripts/run-fuzzers regress build/fuzz/bin
 
 demo: build
 	scripts/demo

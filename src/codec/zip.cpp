@@ -20,6 +20,8 @@ constexpr char kUncompressCodePrefix[] = "解压缩错误代码:";
 constexpr char kEmptyInputText[] = "压缩报文不能为空/原文长度不正确";
 
 constexpr uLong kMaxZlibLength = std::numeric_limits<uLong>::max();
+// The most a deflate stream can inflate to per byte: a 258-byte copy coded in two bits.
+constexpr size_t kMaxInflateRatio = 1032;
 
 bool IsZlibSuccess(int code) { return code == Z_OK || code == Z_STREAM_END || code == Z_NEED_DICT; }
 
@@ -95,6 +97,14 @@ bool ZipCompress(const std::string& input, std::string& output, std::string& err
   return true;
 }
 
+size_t UncompressBufferSize(size_t decodedLength, int announcedLength) {
+  // The announced length is a positive int, so length + 1 fits size_t and uLong everywhere, and
+  // so does the product below whenever it is the smaller size.
+  const size_t announced = static_cast<size_t>(announcedLength);
+  if (decodedLength > announced / kMaxInflateRatio) return announced + 1;
+  return decodedLength * kMaxInflateRatio + 1;
+}
+
 bool ZipUncompress(const std::string& input, int announcedLength, std::string& output,
                    std::string& error) {
   if (input.empty() || announcedLength <= 0) {
@@ -113,8 +123,7 @@ bool ZipUncompress(const std::string& input, int announcedLength, std::string& o
   size_t decodedLength = 0;
   Base64DecodeInPlace(decoded, decodedLength);
 
-  // The announced length is a positive int, so length + 1 fits size_t and uLong everywhere.
-  size_t capacity = static_cast<size_t>(announcedLength) + 1;
+  size_t capacity = UncompressBufferSize(decodedLength, announcedLength);
   unsigned char* plain = AllocateZeroed(capacity);
   if (plain == nullptr || decodedLength > kMaxZlibLength) {
     std::free(plain);

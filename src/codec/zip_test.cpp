@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cstdint>
 #include <random>
 #include <string>
 
@@ -53,6 +54,36 @@ TEST(ZipUncompress, AnnouncedLengthBoundsTheOutputBuffer) {
     EXPECT_EQ(error, kBufError);
     EXPECT_EQ(output, "old");
   }
+}
+
+// An answer of a few bytes announcing 2 GiB must not make the agent claim 2 GiB: the buffer
+// stays within what the stream can inflate to, and the results are those of the full buffer.
+TEST(ZipUncompress, AnnouncedLengthBeyondWhatTheStreamCanHoldClaimsNoMoreMemory) {
+  struct Case {
+    size_t decoded;
+    int announced;
+    size_t size;
+  } cases[] = {
+      {8, INT32_MAX, 8 * 1032 + 1},
+      {8, 100, 101},
+      {0, 5, 1},
+      {2, 2064, 2065},
+      {2, 2063, 2064},
+      {2, 2065, 2065},
+      {SIZE_MAX / 2, INT32_MAX, size_t{INT32_MAX} + 1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(UncompressBufferSize(c.decoded, c.announced), c.size)
+        << c.decoded << " " << c.announced;
+  }
+
+  // zlib's own output near the format's limit of 1032:1 still fits whole.
+  const std::string content(4000000, 'a');
+  std::string output, error;
+  ASSERT_TRUE(ZipUncompress(Compressed(content), INT32_MAX, output, error)) << error;
+  EXPECT_EQ(output, content);
+  ASSERT_TRUE(ZipUncompress("eJwDAAAAAAE=", INT32_MAX, output, error)) << error;
+  EXPECT_EQ(output, "");
 }
 
 TEST(ZipUncompress, ReportsZlibErrors) {
