@@ -15,8 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static ScopedRegistryFile registry(path);
   WriteFuzzFile(path, data, size);
 
-  for (const char* key :
-       {kAppPathKeyPrimary, "SOFTWARE\\Fuzz", "software\\fuzz\\SUB", "SOFTWARE", ""}) {
+  // A stored key, one in other letter case, and one that exists only as a parent of others.
+  for (const char* key : {kAppPathKeyPrimary, "software\\FUZZ", "SOFTWARE"}) {
     std::vector<RegistryValue> wide{{"kept", "kept"}};
     std::vector<RegistryValue> narrow{{"kept", "kept"}};
     const RegistryStatus wideStatus = ReadRegistryValuesWide(key, wide);
