@@ -1,0 +1,18 @@
+# The Windows setup program, Quillmark-<version>-setup.exe, made by NSIS from installer/*.nsi
+# around the agent (makensis from Debian's nsis package, or NSIS on a Windows machine).
+find_program(QM_MAKENSIS makensis PATHS "C:/Program Files (x86)/NSIS" "C:/Program Files/NSIS")
+if(NOT QM_MAKENSIS)
+  message(STATUS "makensis not found: no setup program (install NSIS)")
+  return()
+endif()
+
+set(QM_SETUP_EXE ${CMAKE_BINARY_DIR}/Quillmark-${PROJECT_VERSION}-setup.exe)
+file(GLOB QM_INSTALLER_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/installer/*.nsi
+  ${CMAKE_SOURCE_DIR}/installer/*.nsh)
+add_custom_command(OUTPUT ${QM_SETUP_EXE}
+  COMMAND ${QM_MAKENSIS} -V2 -DVERSION=${PROJECT_VERSION} -DAGENT_EXE=$<TARGET_FILE:quillmark>
+    -DOUTFILE=${QM_SETUP_EXE} ${CMAKE_SOURCE_DIR}/installer/quillmark.nsi
+  DEPENDS quillmark ${QM_INSTALLER_SOURCES}
+  COMMENT "Building Quillmark-${PROJECT_VERSION}-setup.exe"
+  VERBATIM)
+add_custom_target(installer ALL DEPENDS ${QM_SETUP_EXE})
