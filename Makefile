@@ -1,14 +1,21 @@
 # The commands of the README. Every target installs what is missing first.
-.PHONY: all deps build test bench fuzz fuzz-build fuzz-regress demo format clean
+.PHONY: all deps build build-windows test bench fuzz fuzz-build fuzz-regress demo demo-windows \
+	format clean
 
 all: build
 
 deps:
 	@scripts/install-deps
 
-build: deps
+build: deps build-windows
 	cmake --preset release >/dev/null
 	cmake --build --preset release
+
+# Quillmark.exe to build/windows/bin (MinGW-w64; libcurl and jsoncpp built once from the archives
+# in QM_THIRD_PARTY_DIR, default ../shared/third_party).
+build-windows: deps
+	cmake --preset windows >/dev/null
+	cmake --build --preset windows --target quillmark
 
 test: deps
 	cmake --preset test >/dev/null
@@ -36,6 +43,9 @@ fuzz-regress: fuzz-build
 
 demo: build
 	scripts/demo
+
+demo-windows: build
+	scripts/demo --windows
 
 format:
 	find src tools bench fuzz tests testsupport -name '*.cpp' -o -name '*.h' | xargs -r clang-format -i

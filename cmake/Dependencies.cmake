@@ -1,4 +1,9 @@
 # Libraries the agent links, gathered behind one interface target.
+if(MINGW AND CMAKE_CROSSCOMPILING)
+  include(${CMAKE_CURRENT_LIST_DIR}/WindowsThirdParty.cmake)
+  return()
+endif()
+
 find_package(CURL REQUIRED)
 find_package(ZLIB REQUIRED)
 find_package(jsoncpp CONFIG REQUIRED)

@@ -3,6 +3,11 @@ enable_language(RC)
 
 add_compile_definitions(UNICODE _UNICODE NOMINMAX)
 
+if(MINGW)
+  # Static C/C++ runtime and libraries: only system DLLs at run time.
+  add_link_options(-static)
+endif()
+
 add_library(qm_win32_system_libs INTERFACE)
 target_link_libraries(qm_win32_system_libs INTERFACE advapi32 iphlpapi ole32 shell32 user32 gdi32
   msimg32 version)
@@ -12,11 +17,7 @@ set(QM_WIN32_RESOURCE_DIR ${CMAKE_SOURCE_DIR}/src/platform/win32/resources)
 # The tray icon and menu images; test programs of the shell need them too.
 add_library(qm_windows_test_resources OBJECT ${QM_WIN32_RESOURCE_DIR}/shell.rc)
 target_include_directories(qm_windows_test_resources PRIVATE ${QM_WIN32_RESOURCE_DIR})
-if(QM_WINDOWS_CROSS_CHECK)
-  set(QM_APP_RESOURCE_MODULE quillmark_resources.dll)
-else()
-  set(QM_APP_RESOURCE_MODULE Quillmark.exe)
-endif()
+set(QM_APP_RESOURCE_MODULE Quillmark.exe)
 target_compile_definitions(qm_windows_test_resources INTERFACE
   QM_APP_RESOURCE_MODULE="${QM_APP_RESOURCE_MODULE}")
 

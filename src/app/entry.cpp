@@ -62,9 +62,8 @@ int RunAgent() {
   if (AcquireInstanceGuard(kInstanceGuardName) == InstanceGuardResult::kAlreadyRunning) {
     return 0;
   }
-  const std::string directory = ModuleDirectory();
-  SetWorkingDirectory(directory);
-  OpenDiagnosticLog(directory);
+  EnterModuleDirectory();
+  OpenDiagnosticLog(ModuleDirectory());
   GlobalTransportInit();
   aprintf1("Quillmark");
   aprintf1("\n");

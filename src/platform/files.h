@@ -10,7 +10,9 @@ extern const char kPathSeparator;
 // Full path of the running executable (ANSI code page).
 std::string ModuleFilePath();
 
-// Folder of the running executable, ending with kPathSeparator.
+// Folder of the running executable, ending with kPathSeparator. On Windows a folder whose name
+// the ANSI code page cannot spell is given as ".\\", the working directory, which the agent makes
+// that folder at start (EnterModuleDirectory).
 std::string ModuleDirectory();
 
 // Test seam: makes ModuleDirectory() return `directory` (which must end with kPathSeparator)
@@ -19,6 +21,10 @@ void SetModuleDirectoryForTesting(const std::string& directory);
 
 // Makes `directory` the working directory; false on failure.
 bool SetWorkingDirectory(const std::string& directory);
+
+// Makes the executable's folder the working directory, from its path as the system spells it
+// (on Windows in UTF-16, never through the ANSI code page); false on failure.
+bool EnterModuleDirectory();
 
 struct DirectoryEntry {
   std::string name;  // plain name, ANSI code page; "." and ".." included as the system lists them

@@ -46,13 +46,20 @@ TEST(Files, ListDirectoryMarksFoldersAndIncludesDots) {
   EXPECT_EQ(entries.size(), 4u);
 }
 
-TEST(Files, SetWorkingDirectory) {
+TEST(Files, SetWorkingDirectoryAndEnterModuleDirectory) {
   TempDir dir;
   const std::filesystem::path before = std::filesystem::current_path();
   ASSERT_TRUE(SetWorkingDirectory(dir.path()));
   EXPECT_EQ(std::filesystem::canonical(std::filesystem::current_path()),
             std::filesystem::canonical(dir.path()));
   EXPECT_FALSE(SetWorkingDirectory(dir.File("absent")));
+
+  // The executable's folder, whatever ModuleDirectory() is made to say in tests.
+  SetModuleDirectoryForTesting(dir.path() + kPathSeparator);
+  ASSERT_TRUE(EnterModuleDirectory());
+  SetModuleDirectoryForTesting("");
+  EXPECT_EQ(std::filesystem::canonical(std::filesystem::current_path()),
+            std::filesystem::canonical(ModuleDirectory()));
   std::filesystem::current_path(before);
 }
 

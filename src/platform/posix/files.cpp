@@ -46,15 +46,23 @@ std::string ModuleFilePath() {
   }
 }
 
+namespace {
+
+std::string ExecutableDirectory() {
+  std::string path = ModuleFilePath();
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return std::string("./");
+  return path.substr(0, slash + 1);
+}
+
+}  // namespace
+
 std::string ModuleDirectory() {
   {
     std::lock_guard<std::mutex> lock(OverrideMutex());
     if (!ModuleDirectoryOverride().empty()) return ModuleDirectoryOverride();
   }
-  std::string path = ModuleFilePath();
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return std::string("./");
-  return path.substr(0, slash + 1);
+  return ExecutableDirectory();
 }
 
 void SetModuleDirectoryForTesting(const std::string& directory) {
@@ -63,6 +71,8 @@ void SetModuleDirectoryForTesting(const std::string& directory) {
 }
 
 bool SetWorkingDirectory(const std::string& directory) { return chdir(directory.c_str()) == 0; }
+
+bool EnterModuleDirectory() { return SetWorkingDirectory(ExecutableDirectory()); }
 
 bool ListDirectory(const std::string& directory, std::vector<DirectoryEntry>& entries) {
   DIR* stream = opendir(directory.c_str());

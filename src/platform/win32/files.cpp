@@ -34,6 +34,12 @@ std::wstring ModuleFilePathWide() {
   }
 }
 
+std::wstring ModuleDirectoryWide() {
+  // Cut in UTF-16: in a DBCS code page the byte 0x5C can be the second half of a character.
+  std::wstring path = ModuleFilePathWide();
+  return path.substr(0, path.find_last_of(L'\\') + 1);
+}
+
 }  // namespace
 
 std::string ModuleFilePath() { return WideToAnsi(ModuleFilePathWide()); }
@@ -43,9 +49,12 @@ std::string ModuleDirectory() {
     std::lock_guard<std::mutex> lock(OverrideMutex());
     if (!DirectoryOverride().empty()) return DirectoryOverride();
   }
-  // Cut in UTF-16: in a DBCS code page the byte 0x5C can be the second half of a character.
-  std::wstring path = ModuleFilePathWide();
-  return WideToAnsi(path.substr(0, path.find_last_of(L'\\') + 1));
+  const std::wstring directory = ModuleDirectoryWide();
+  std::string ansi = WideToAnsi(directory);
+  // A name the code page cannot spell would come back with '?' in it: name the folder through
+  // the working directory instead, which EnterModuleDirectory set from the UTF-16 path.
+  if (directory.empty() || AnsiToWide(ansi) != directory) return ".\\";
+  return ansi;
 }
 
 void SetModuleDirectoryForTesting(const std::string& directory) {
@@ -55,6 +64,11 @@ void SetModuleDirectoryForTesting(const std::string& directory) {
 
 bool SetWorkingDirectory(const std::string& directory) {
   return SetCurrentDirectoryW(AnsiToWide(directory).c_str()) != 0;
+}
+
+bool EnterModuleDirectory() {
+  const std::wstring directory = ModuleDirectoryWide();
+  return !directory.empty() && SetCurrentDirectoryW(directory.c_str()) != 0;
 }
 
 bool ListDirectory(const std::string& directory, std::vector<DirectoryEntry>& entries) {

@@ -36,12 +36,17 @@ bool TrayIcon::Create() {
                             nullptr, GetModuleHandleW(nullptr), this);
   if (window_ == nullptr) return false;
   taskbarCreated_ = RegisterWindowMessageW(L"TaskbarCreated");
+  // An elevated agent hears the broadcast of a restarted Explorer (a lower integrity level) only
+  // when the window lets it through.
+  if (taskbarCreated_ != 0) {
+    ChangeWindowMessageFilterEx(window_, taskbarCreated_, MSGFLT_ALLOW, nullptr);
+  }
   icon_ = static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(QM_IDI_LOGO),
                                         IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
                                         GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
   ownsIcon_ = icon_ != nullptr;
   if (icon_ == nullptr) icon_ = LoadIconW(nullptr, IDI_APPLICATION);
-  AddIcon();
+  AddIconOrRetry();
   return true;
 }
 
@@ -59,7 +64,17 @@ NOTIFYICONDATAW TrayIcon::IconData() const {
 
 bool TrayIcon::AddIcon() {
   NOTIFYICONDATAW data = IconData();
-  return Shell_NotifyIconW(NIM_ADD, &data) != 0;
+  // An icon the taskbar still shows (a "TaskbarCreated" without a restart) counts as added.
+  return Shell_NotifyIconW(NIM_ADD, &data) != 0 || Shell_NotifyIconW(NIM_MODIFY, &data) != 0;
+}
+
+void TrayIcon::AddIconOrRetry() {
+  if (AddIcon()) {
+    KillTimer(window_, kRetryTimerId);
+  } else {
+    // No taskbar yet (the agent starts at logon): try again until the shell takes the icon.
+    SetTimer(window_, kRetryTimerId, kRetryMs, nullptr);
+  }
 }
 
 void TrayIcon::ToggleHost() {
@@ -99,7 +114,11 @@ LRESULT TrayIcon::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     return TRUE;
   }
   if (message == taskbarCreated_ && taskbarCreated_ != 0) {
-    AddIcon();  // the new taskbar knows no icons
+    AddIconOrRetry();  // the new taskbar knows no icons
+    return 0;
+  }
+  if (message == WM_TIMER && wParam == kRetryTimerId) {
+    AddIconOrRetry();
     return 0;
   }
   return DefWindowProcW(window_, message, wParam, lParam);

@@ -11,6 +11,8 @@ class TrayIcon {
  public:
   static constexpr UINT kIconId = 110;
   static constexpr UINT kCallbackMessage = WM_APP + 110;
+  static constexpr UINT_PTR kRetryTimerId = 1;
+  static constexpr UINT kRetryMs = 2000;
   static const wchar_t kClassName[];
   static const wchar_t kTooltip[];
 
@@ -20,9 +22,12 @@ class TrayIcon {
   virtual ~TrayIcon();  // removes the icon
 
   // Creates the message window and adds the icon. False when the window could not be created; an
-  // icon the shell refused (no taskbar yet) is added when the taskbar announces itself.
+  // icon the shell refused (no taskbar yet) is tried again every kRetryMs and when a taskbar
+  // announces itself ("TaskbarCreated", let through to an elevated agent too).
   bool Create();
   bool AddIcon();
+  // Adds the icon; when the shell refuses it, keeps a timer that tries again until it succeeds.
+  void AddIconOrRetry();
   HWND hwnd() const { return window_; }
   HICON icon() const { return icon_; }
 

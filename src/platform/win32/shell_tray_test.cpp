@@ -30,7 +30,8 @@ TEST(TrayIcon, LeftClickTogglesTheHostWindow) {
   PumpPendingMessages();
 }
 
-TEST(TrayIcon, TaskbarCreatedAddsTheIconAgain) {
+// A restarted taskbar announces itself; a failed add is retried on the timer.
+TEST(TrayIcon, TaskbarCreatedAndTheRetryTimerAddTheIconAgain) {
   CMainDlg host(nullptr, /*endLoopOnDestroy=*/false);
   ASSERT_TRUE(host.Create(nullptr));
   TrayIcon tray(host.hwnd());
@@ -42,11 +43,23 @@ TEST(TrayIcon, TaskbarCreatedAddsTheIconAgain) {
   data.uFlags = NIF_TIP;
   wcscpy(data.szTip, L"110");
   ASSERT_TRUE(Shell_NotifyIconW(NIM_MODIFY, &data)) << "the icon is there";
-  // A restarted taskbar knows no icons.
-  ASSERT_TRUE(Shell_NotifyIconW(NIM_DELETE, &data));
-  ASSERT_FALSE(Shell_NotifyIconW(NIM_MODIFY, &data));
-  SendMessageW(tray.hwnd(), RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
-  EXPECT_TRUE(Shell_NotifyIconW(NIM_MODIFY, &data));
+  const struct {
+    UINT message;
+    WPARAM wParam;
+  } triggers[] = {{RegisterWindowMessageW(L"TaskbarCreated"), 0},
+                  {WM_TIMER, TrayIcon::kRetryTimerId}};
+  for (const auto& trigger : triggers) {
+    // A restarted taskbar knows no icons.
+    ASSERT_TRUE(Shell_NotifyIconW(NIM_DELETE, &data));
+    ASSERT_FALSE(Shell_NotifyIconW(NIM_MODIFY, &data));
+    SendMessageW(tray.hwnd(), trigger.message, trigger.wParam, 0);
+    EXPECT_TRUE(Shell_NotifyIconW(NIM_MODIFY, &data)) << "message " << trigger.message;
+    // Announced again while the icon is there: it stays, and no retry is left running.
+    SendMessageW(tray.hwnd(), trigger.message, trigger.wParam, 0);
+    EXPECT_TRUE(Shell_NotifyIconW(NIM_MODIFY, &data));
+    EXPECT_FALSE(KillTimer(tray.hwnd(), TrayIcon::kRetryTimerId));
+  }
+  EXPECT_TRUE(tray.AddIcon()) << "an icon already shown counts as added";
   PumpPendingMessages();
 }
 
