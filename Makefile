@@ -11,11 +11,12 @@ build: deps build-windows
 	cmake --preset release >/dev/null
 	cmake --build --preset release
 
-# Quillmark.exe to build/windows/bin (MinGW-w64; libcurl and jsoncpp built once from the archives
-# in QM_THIRD_PARTY_DIR, default ../shared/third_party).
+# Quillmark.exe to build/windows/bin and its setup program to build/windows (MinGW-w64, NSIS;
+# libcurl and jsoncpp built once from the archives in QM_THIRD_PARTY_DIR, default
+# ../shared/third_party).
 build-windows: deps
 	cmake --preset windows >/dev/null
-	cmake --build --preset windows --target quillmark
+	cmake --build --preset windows --target quillmark installer
 
 test: deps
 	cmake --preset test >/dev/null
