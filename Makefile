@@ -1,6 +1,8 @@
 # The commands of the README. Every target installs what is missing first.
 .PHONY: all deps build build-windows test bench fuzz fuzz-build fuzz-regress demo demo-windows \
-	format clean
+	package format clean
+
+VERSION := $(shell sed -n '/^project/s/.*VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 
 all: build
 
@@ -24,6 +26,8 @@ test: deps
 	ctest --preset test
 	$(MAKE) --no-print-directory fuzz-regress
 	scripts/test-windows
+	$(MAKE) --no-print-directory package
+	scripts/check-package build/quillmark_$(VERSION)_amd64.deb build/test/bin
 
 bench: deps
 	cmake --preset bench >/dev/null
@@ -47,6 +51,10 @@ demo: build
 
 demo-windows: build
 	scripts/demo --windows
+
+# build/quillmark_<version>_amd64.deb: the agent, its settings template and systemd units.
+package: deps
+	scripts/make-package
 
 format:
 	find src tools bench fuzz tests testsupport -name '*.cpp' -o -name '*.h' | xargs -r clang-format -i

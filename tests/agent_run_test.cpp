@@ -192,6 +192,22 @@ TEST_F(AgentRunTest, ARunWithFailuresSendsItsSummaryAsTheRunLog) {
   EXPECT_TRUE(cloud_->Exchanges(CloudInterface::kResultUpload).empty());
 }
 
+TEST_F(AgentRunTest, ARunThatCannotStartSaysWhyOnStandardErrorAndEndsWithZero) {
+  settings_.Write({{"LOG_KEY", kAbsentSetting}});
+  const std::string target = install_ + "quillmark.ini";
+  std::filesystem::remove(target);
+  std::filesystem::copy_file(settings_.path(), target);
+  AddTaxpayer(kTaxA);
+
+  EXPECT_EQ(RunToEnd(), 0);
+
+  EXPECT_EQ(ReadFileBytes(root_.File("agent.out")),
+            "quillmark: the collection run cannot start: 部署配置quillmark.ini缺少[DEPLOY] "
+            "LOG_KEY\n");
+  EXPECT_TRUE(Contains(Log(), "load settings failed,部署配置quillmark.ini缺少[DEPLOY] LOG_KEY"));
+  EXPECT_TRUE(cloud_->Exchanges().empty());
+}
+
 TEST_F(AgentRunTest, ARunInProgressKeepsOthersOutAndEndsOnSigterm) {
   // A local client that takes the request and does not answer until the test ends.
   LoopbackServer silent;
@@ -239,6 +255,20 @@ TEST_F(AgentRunTest, ARunInProgressKeepsOthersOutAndEndsOnSigterm) {
   ASSERT_TRUE(version.Wait(5000, status));
   EXPECT_EQ(status, 0);
   EXPECT_EQ(ReadFileBytes(root_.File("version.out")), "Quillmark 5.0.0.5\n");
+
+  // The check ignores the guard: it reports (here one problem, the missing suite version)
+  // instead of ending at once as a second agent does.
+  AgentProcess check;
+  ASSERT_TRUE(check.Start(agent_, {"--check"}, root_.path(), root_.File("check.out")));
+  ASSERT_TRUE(check.Wait(kRunTimeoutMs, status));
+  EXPECT_EQ(status, 1);
+  const std::string report = ReadFileBytes(root_.File("check.out"));
+  EXPECT_TRUE(Contains(report, "  PROBLEM  suite version")) << report;
+  EXPECT_TRUE(Contains(report, "  ok       collection service  " + cloud_->BaseUrl())) << report;
+  EXPECT_TRUE(Contains(report, "  ok       local client        " + silent.Url())) << report;
+  for (const std::string* key : {&settings_.collectKeyText(), &settings_.logKeyText()}) {
+    EXPECT_FALSE(Contains(report, key->substr(0, 8))) << "key material in the report";
+  }
 
   EXPECT_TRUE(first.Running());
   ASSERT_TRUE(first.Terminate());

@@ -3,6 +3,7 @@
 #include <exception>
 #include <thread>
 
+#include "app/check.h"
 #include "collect/collect_worker.h"
 #include "diag/aprintf.h"
 #include "net/curl_model.h"
@@ -13,7 +14,7 @@
 namespace {
 
 constexpr char kUsage[] =
-    "Usage: quillmark [--help | --version]\n"
+    "Usage: quillmark [--help | --version | --check [--json]]\n"
     "\n"
     "Quillmark invoice-collection agent. Started without arguments, it performs one collection\n"
     "run for the taxpayers of the invoicing client on this machine and then ends itself.\n"
@@ -22,8 +23,42 @@ constexpr char kUsage[] =
     "Files beside the executable: quillmark.ini (deployment settings), netcfg.ini (service\n"
     "addresses), log/quillmark.log (diagnostics).\n"
     "\n"
-    "  --help     print this text and exit\n"
-    "  --version  print the version and exit\n";
+    "  --check         diagnose without collecting: settings, service addresses, invoicing\n"
+    "                  client, taxpayers, machine, reachability (connections only; nothing is\n"
+    "                  sent, no process is ended, a running agent is left alone)\n"
+    "  --check --json  the same as one JSON object\n"
+    "  --help          print this text and exit\n"
+    "  --version       print the version and exit\n"
+    "\n"
+    "Exit status:\n"
+    "  0  the run ended, also when it could not start (the reason is in the log and, on\n"
+    "     Linux, on standard error) or was ended by SIGINT/SIGTERM; another agent is\n"
+    "     running; --help, --version, or --check found no problem\n"
+    "  1  --check found a problem\n"
+    "  2  unknown argument\n";
+
+bool IsCheckCommand(const std::vector<std::string>& arguments, bool& json) {
+  if (arguments.size() == 1 && arguments[0] == "--check") {
+    json = false;
+    return true;
+  }
+  const bool pair =
+      arguments.size() == 2 && ((arguments[0] == "--check" && arguments[1] == "--json") ||
+                                (arguments[0] == "--json" && arguments[1] == "--check"));
+  if (pair) json = true;
+  return pair;
+}
+
+// The first argument that is no option of ours, else the one that is too many.
+const std::string& UnexpectedArgument(const std::vector<std::string>& arguments) {
+  for (const std::string& argument : arguments) {
+    if (argument != "--help" && argument != "--version" && argument != "--check" &&
+        argument != "--json") {
+      return argument;
+    }
+  }
+  return arguments.size() > 1 ? arguments[1] : arguments[0];
+}
 
 // Threads are never joined: the worker ends the process itself.
 bool StartDetached(unsigned (*proc)(void*), void* argument) {
@@ -43,17 +78,18 @@ bool HandleCommandLine(const std::vector<std::string>& arguments, std::string& o
                        int& exitCode) {
   if (arguments.empty()) return false;
   const std::string& first = arguments[0];
-  if (arguments.size() == 1 && first == "--help") {
+  bool json = false;
+  if (IsCheckCommand(arguments, json)) {
+    exitCode = RunCheckCommand(json, output);
+  } else if (arguments.size() == 1 && first == "--help") {
     output = kUsage;
     exitCode = 0;
   } else if (arguments.size() == 1 && first == "--version") {
     output = std::string("Quillmark ") + kAgentVersion + "\n";
     exitCode = 0;
   } else {
-    const bool knownFirst = first == "--help" || first == "--version";
-    const std::string& unexpected = knownFirst ? arguments[1] : first;
-    output = "quillmark: unexpected argument '" + unexpected + "'\n\n" + kUsage;
-    exitCode = 2;
+    output = "quillmark: unexpected argument '" + UnexpectedArgument(arguments) + "'\n\n" + kUsage;
+    exitCode = kUsageErrorStatus;
   }
   return true;
 }

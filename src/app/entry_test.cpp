@@ -13,9 +13,12 @@ TEST(CommandLine, HelpAndVersionPrintAndEndTheProcessOthersAreRefused) {
   } cases[] = {
       {{}, false, 0, ""},
       {{"--version"}, true, 0, "Quillmark 5.0.0.5\n"},
-      {{"--help"}, true, 0, "Usage: quillmark [--help | --version]\n"},
+      {{"--help"}, true, 0, "Usage: quillmark [--help | --version | --check [--json]]\n"},
       {{"--verison"}, true, 2, "quillmark: unexpected argument '--verison'\n"},
       {{"--help", "x"}, true, 2, "quillmark: unexpected argument 'x'\n"},
+      {{"--json"}, true, 2, "quillmark: unexpected argument '--json'\n"},
+      {{"--check", "--json", "x"}, true, 2, "quillmark: unexpected argument 'x'\n"},
+      {{"--check", "--check"}, true, 2, "quillmark: unexpected argument '--check'\n"},
   };
   for (const auto& c : cases) {
     std::string output;

@@ -11,7 +11,7 @@ int main(int argc, char** argv) {
   std::string output;
   int exitCode = 0;
   if (HandleCommandLine(arguments, output, exitCode)) {
-    std::fputs(output.c_str(), exitCode == 0 ? stdout : stderr);
+    std::fputs(output.c_str(), exitCode == kUsageErrorStatus ? stderr : stdout);
     return exitCode;
   }
   exitCode = RunAgent();

@@ -21,6 +21,13 @@ class CloudElkLogClient {
   int Send(const CldReqData* request, CldRspData* response, std::string& errorText);
 };
 
+// URL_D or URL_YKP of netcfg.ini beside the executable, else `settingsDefault`, and which it was.
+struct ServiceBaseAddress {
+  std::string url;
+  bool fromNetworkConfig = false;
+};
+ServiceBaseAddress ResolveServiceBase(const char* key, const std::string& settingsDefault);
+
 // Base address from netcfg.ini beside the executable (or the deployment default) + the path.
 std::string CollectServiceUrl(const std::string& interfaceCode);
 std::string ElkLogServiceUrl(const std::string& interfaceCode);

@@ -9,18 +9,26 @@
 namespace {
 
 constexpr size_t kMaxBaseLength = 255;
+// Stands for "no such key": no INI value can be this control character alone.
+constexpr char kAbsent[] = "\x01";
 
-// URL_D or URL_YKP of netcfg.ini beside the executable, or the deployment default; read anew for
-// every exchange, used verbatim.
+// Read anew for every exchange, used verbatim.
 std::string ServiceBase(const char* key, std::string DeploySettings::*defaultBase) {
   DeploySettings settings;
   std::string error;
   const std::string fallback = LoadDeploySettings(settings, error) ? settings.*defaultBase : "";
-  return ReadProfileString(ModuleDirectory() + "netcfg.ini", "NET_CONFIG", key, fallback,
-                           kMaxBaseLength);
+  return ResolveServiceBase(key, fallback).url;
 }
 
 }  // namespace
+
+ServiceBaseAddress ResolveServiceBase(const char* key, const std::string& settingsDefault) {
+  const std::string netcfg = ModuleDirectory() + "netcfg.ini";
+  ServiceBaseAddress base;
+  base.url = ReadProfileString(netcfg, "NET_CONFIG", key, settingsDefault, kMaxBaseLength);
+  base.fromNetworkConfig = ReadProfileString(netcfg, "NET_CONFIG", key, kAbsent) != kAbsent;
+  return base;
+}
 
 std::string CollectServiceUrl(const std::string& interfaceCode) {
   std::string url = ServiceBase("URL_D", &DeploySettings::collectUrl);

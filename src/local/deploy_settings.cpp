@@ -43,6 +43,8 @@ bool IsServiceUrl(const std::string& text) {
   return StartsWith(text, "https://") || StartsWith(text, "http://");
 }
 
+bool IsLocalClientUrl(const std::string& text) { return StartsWith(text, "http://"); }
+
 // Texts name the key and what it must look like, never the value found.
 std::string MissingKeyText(const char* key) {
   return std::string("部署配置quillmark.ini缺少[DEPLOY] ") + key;
@@ -54,23 +56,11 @@ std::string MalformedKeyText(const char* key, const char* expected) {
 
 }  // namespace
 
-std::string DeploySettingsPath() { return ModuleDirectory() + kSettingsFileName; }
-
-bool LoadDeploySettings(DeploySettings& settings, std::string& error) {
-  const std::string path = DeploySettingsPath();
-  if (!std::ifstream(path, std::ios::binary).is_open()) {
-    error = "无法读取部署配置文件" + path;
-    return false;
-  }
-  if (IsReadableByOthers(path)) {
-    error = "部署配置文件" + path + "可被其他用户读取，请只允许其所有者读写";
-    return false;
-  }
-
-  auto read = [&path](const char* key, const char* defaultValue = "") {
-    return ReadProfileString(path, kSection, key, defaultValue, kMaxValueLength);
+void ReadDeploySettingsFile(const std::string& path, DeploySettings& values,
+                            std::vector<SettingFinding>& findings) {
+  auto read = [&path](const char* key) {
+    return ReadProfileString(path, kSection, key, "", kMaxValueLength);
   };
-
   DeploySettings loaded;
   loaded.collectKey = read("COLLECT_KEY");
   loaded.logKey = read("LOG_KEY");
@@ -87,29 +77,51 @@ bool LoadDeploySettings(DeploySettings& settings, std::string& error) {
     bool (*isValid)(const std::string&);
     const char* expected;
   };
+  // The local client is called over plain HTTP on purpose (loopback only).
   const KeyCheck checks[] = {
       {"COLLECT_KEY", loaded.collectKey, IsContentKeyText, "应为39个Base64字母表字符"},
       {"LOG_KEY", loaded.logKey, IsContentKeyText, "应为39个Base64字母表字符"},
       {"INFOQRY_APPID", loaded.infoQueryAppId, IsLowerHexAppId, "应为32个小写十六进制字符"},
       {"URL_D", loaded.collectUrl, IsServiceUrl, "应以https://或http://开头"},
       {"URL_YKP", loaded.logUrl, IsServiceUrl, "应以https://或http://开头"},
+      {"LOCAL_CLIENT_URL", loaded.localClientUrl, IsLocalClientUrl, "应以http://开头"},
   };
+  findings.clear();
   for (const KeyCheck& check : checks) {
-    if (check.value.empty()) {
-      error = MissingKeyText(check.key);
-      return false;
-    }
-    if (!check.isValid(check.value)) {
-      error = MalformedKeyText(check.key, check.expected);
-      return false;
-    }
+    SettingState state = check.value.empty()          ? SettingState::kMissing
+                         : check.isValid(check.value) ? SettingState::kOk
+                                                      : SettingState::kMalformed;
+    findings.push_back({check.key, state, check.expected});
   }
-  // The local client is called over plain HTTP on purpose (loopback only).
-  if (!StartsWith(loaded.localClientUrl, "http://")) {
-    error = MalformedKeyText("LOCAL_CLIENT_URL", "应以http://开头");
+  values = std::move(loaded);
+}
+
+std::string DeploySettingsPath() { return ModuleDirectory() + kSettingsFileName; }
+
+bool LoadDeploySettings(DeploySettings& settings, std::string& error) {
+  const std::string path = DeploySettingsPath();
+  if (!std::ifstream(path, std::ios::binary).is_open()) {
+    error = "无法读取部署配置文件" + path;
+    return false;
+  }
+  if (IsReadableByOthers(path)) {
+    error = "部署配置文件" + path + "可被其他用户读取，请只允许其所有者读写";
     return false;
   }
 
+  DeploySettings loaded;
+  std::vector<SettingFinding> findings;
+  ReadDeploySettingsFile(path, loaded, findings);
+  for (const SettingFinding& finding : findings) {
+    if (finding.state == SettingState::kMissing) {
+      error = MissingKeyText(finding.key);
+      return false;
+    }
+    if (finding.state == SettingState::kMalformed) {
+      error = MalformedKeyText(finding.key, finding.expected);
+      return false;
+    }
+  }
   settings = std::move(loaded);
   return true;
 }

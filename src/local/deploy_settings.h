@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 struct DeploySettings {
   std::string collectKey;      // COLLECT_KEY: 39 Base64-alphabet characters (secret)
@@ -16,6 +17,21 @@ struct DeploySettings {
 // Reads and validates the settings file. On failure `error` names the offending key (never its
 // value) and the result is false. Read when needed; never cached in a global.
 bool LoadDeploySettings(DeploySettings& settings, std::string& error);
+
+enum class SettingState { kOk, kMissing, kMalformed };
+
+// The verdict on one key of the file; never its value.
+struct SettingFinding {
+  const char* key;
+  SettingState state;
+  const char* expected;  // what a well-formed value looks like (Chinese, the system's own text)
+};
+
+// Reads every key of the settings file at `path` into `values` (LOCAL_CLIENT_URL defaulted) and
+// judges each required key and LOCAL_CLIENT_URL, in file-documentation order. The file's
+// existence and permissions are not checked here.
+void ReadDeploySettingsFile(const std::string& path, DeploySettings& values,
+                            std::vector<SettingFinding>& findings);
 
 // Path of the settings file (ModuleDirectory() + "quillmark.ini").
 std::string DeploySettingsPath();

@@ -48,16 +48,21 @@ void TCUrlModel::Reset() {
   }
 }
 
-int TCUrlModel::Post(const char* data, int32_t dataLength, const char*& body, int32_t& bodyLength,
-                     std::string& errorText) {
+bool TCUrlModel::OpenHandle(std::string& errorText) {
   errorText.clear();
   Reset();
   GlobalTransportInit();
   handle = curl_easy_init();
   if (handle == nullptr) {
     errorText = "CURL初始化失败!";
-    return -1;
+    return false;
   }
+  return true;
+}
+
+int TCUrlModel::Post(const char* data, int32_t dataLength, const char*& body, int32_t& bodyLength,
+                     std::string& errorText) {
+  if (!OpenHandle(errorText)) return -1;
   PostBody cursor;
   cursor.next = data;
   cursor.remaining = data != nullptr && dataLength > 0 ? dataLength : 0;
@@ -86,15 +91,38 @@ int TCUrlModel::PrepareRequest(std::string& errorText, PostBody& cursor) {
     errorText = "URL不能为空!";
     return -1;
   }
-  curl_easy_setopt(handle, CURLOPT_URL, options.url.c_str());
+  ApplyConnectionOptions();
   curl_easy_setopt(handle, CURLOPT_POST, 1L);
+  curl_easy_setopt(handle, CURLOPT_READFUNCTION, &TCUrlModel::ReadFromBody);
+  curl_easy_setopt(handle, CURLOPT_READDATA, &cursor);
+  curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE, static_cast<long>(cursor.remaining));
+  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &TCUrlModel::WriteToBuffer);
+  curl_easy_setopt(handle, CURLOPT_WRITEDATA, this);
+
+  std::string& suiteVersion = SuiteVersionText();
+  if (suiteVersion.empty() && GetSuiteVersion() != 0) suiteVersion.clear();
+  const std::string versionLine = "ZTCltVersion:" + suiteVersion;
+  for (const char* line : {"Content-Type:application/json", "Expect:", versionLine.c_str()}) {
+    curl_slist* appended = curl_slist_append(headers, line);
+    if (appended == nullptr) {
+      errorText = CurlErrorText(CURLE_OUT_OF_MEMORY);
+      return -1;
+    }
+    headers = appended;
+  }
+  curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers);
+  return 0;
+}
+
+void TCUrlModel::ApplyConnectionOptions() {
+  curl_easy_setopt(handle, CURLOPT_URL, options.url.c_str());
   // An HTTP client only: a URL of another scheme fails as an unsupported protocol.
 #if LIBCURL_VERSION_NUM >= 0x075500
   curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, options.plainHttpOnly ? "http" : "http,https");
 #else
-  curl_easy_setopt(handle, CURLOPT_PROTOCOLS,
-                   static_cast<long>(options.plainHttpOnly ? CURLPROTO_HTTP
-                                                           : CURLPROTO_HTTP | CURLPROTO_HTTPS));
+  curl_easy_setopt(
+      handle, CURLOPT_PROTOCOLS,
+      static_cast<long>(options.plainHttpOnly ? CURLPROTO_HTTP : CURLPROTO_HTTP | CURLPROTO_HTTPS));
 #endif
   // Worker threads must not get signals from name resolution time-outs.
   curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
@@ -114,12 +142,6 @@ int TCUrlModel::PrepareRequest(std::string& errorText, PostBody& cursor) {
     }
   }
 
-  curl_easy_setopt(handle, CURLOPT_READFUNCTION, &TCUrlModel::ReadFromBody);
-  curl_easy_setopt(handle, CURLOPT_READDATA, &cursor);
-  curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE, static_cast<long>(cursor.remaining));
-  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &TCUrlModel::WriteToBuffer);
-  curl_easy_setopt(handle, CURLOPT_WRITEDATA, this);
-
   if (options.connectTimeout != 0) {
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, static_cast<long>(options.connectTimeout));
     curl_easy_setopt(handle, CURLOPT_TIMEOUT, static_cast<long>(options.timeout));
@@ -133,20 +155,28 @@ int TCUrlModel::PrepareRequest(std::string& errorText, PostBody& cursor) {
   if (!options.caBundle.empty()) {
     curl_easy_setopt(handle, CURLOPT_CAINFO, options.caBundle.c_str());
   }
+}
 
-  std::string& suiteVersion = SuiteVersionText();
-  if (suiteVersion.empty() && GetSuiteVersion() != 0) suiteVersion.clear();
-  const std::string versionLine = "ZTCltVersion:" + suiteVersion;
-  for (const char* line : {"Content-Type:application/json", "Expect:", versionLine.c_str()}) {
-    curl_slist* appended = curl_slist_append(headers, line);
-    if (appended == nullptr) {
-      errorText = CurlErrorText(CURLE_OUT_OF_MEMORY);
-      return -1;
-    }
-    headers = appended;
+int TCUrlModel::Connect(std::string& errorText, std::string& detail) {
+  detail.clear();
+  if (!OpenHandle(errorText)) return -1;
+  if (options.url.empty()) {
+    errorText = "URL不能为空!";
+    Reset();
+    return -1;
   }
-  curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers);
-  return 0;
+  char curlError[CURL_ERROR_SIZE] = "";
+  ApplyConnectionOptions();
+  curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, curlError);
+  // Connection and TLS handshake only: no request is sent.
+  curl_easy_setopt(handle, CURLOPT_CONNECT_ONLY, 1L);
+  const CURLcode code = curl_easy_perform(handle);
+  if (code != CURLE_OK) {
+    errorText = CurlErrorText(code);
+    detail = curlError[0] != '\0' ? curlError : curl_easy_strerror(code);
+  }
+  Reset();
+  return code == CURLE_OK ? 0 : -1;
 }
 
 int TCUrlModel::CheckResult(std::string& errorText, CURLcode code) {

@@ -38,6 +38,11 @@ class TCUrlModel {
   int Post(const char* data, int32_t dataLength, const char*& body, int32_t& bodyLength,
            std::string& errorText);
 
+  // Connects to options.url as Post would (protocols, proxy, time-outs, TLS with verification and
+  // the same CA choice), then closes the connection without sending a request. 0, or -1 with the
+  // Chinese error text and, in `detail`, libcurl's own description of the failure.
+  int Connect(std::string& errorText, std::string& detail);
+
   static const char* CurlErrorText(int code);
 
   // Test seam: a body longer than `maxBytes` ends the transfer with a write error, as a body over
@@ -52,7 +57,10 @@ class TCUrlModel {
   };
 
   void Reset();
+  // A fresh easy handle; false with the error text when libcurl has none to give.
+  bool OpenHandle(std::string& errorText);
   int PrepareRequest(std::string& errorText, PostBody& cursor);
+  void ApplyConnectionOptions();
   int CheckResult(std::string& errorText, CURLcode code);
   bool AppendResponse(const char* chunk, size_t n);
 

@@ -1,0 +1,92 @@
+// Invoicing-client, taxpayer and machine items of `--check`: what the run would find and send.
+#include <json/value.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "app/check_items.h"
+#include "local/discovery.h"
+#include "local/ini_file.h"
+#include "local/taxpayers.h"
+#include "platform/files.h"
+#include "platform/machine.h"
+
+namespace {
+
+constexpr size_t kAreaCodeLength = 8;
+
+std::string OrEmpty(const std::string& text) { return text.empty() ? "(empty)" : text; }
+
+// The taxpayers as the run goes through them, with the area code it would send.
+void CheckTaxpayers(CheckList& items, const std::string& directory, const std::string& code,
+                    const std::string& orgcode) {
+  const Json::Value taxpayers = EnumerateTaxpayers(directory);
+  if (!taxpayers.isArray() || taxpayers.empty()) {
+    AddCheckItem(items, "taxpayers", "taxpayers", false,
+                 "no folder <taxNo>.<machine> below " + directory + kPathSeparator + "Bin");
+    return;
+  }
+  for (const Json::Value& taxpayer : taxpayers) {
+    const std::string taxNo = taxpayer["cTaxNo"].asString();
+    const int machineNo = taxpayer["iMachineNo"].asInt();
+    const std::string areaCode =
+        code == taxNo && !orgcode.empty() ? orgcode : taxNo.substr(0, kAreaCodeLength);
+    const std::string agreed = ReadKpAuth(directory, taxNo, std::to_string(machineNo));
+    AddCheckItem(items, "taxpayers", taxNo, true,
+                 "machine " + std::to_string(machineNo) + ", area code " + areaCode +
+                     ", agreed items " + (agreed == "0" ? std::string("none") : agreed));
+  }
+}
+
+}  // namespace
+
+void CheckInvoicingClient(CheckList& items) {
+  std::string directory, code, machine, orgcode;
+  const char* key = kAppPathKeyPrimary;
+  ReadAppPathValues(kAppPathKeyPrimary, directory, code, machine, orgcode);
+  if (directory.empty()) {
+    key = kAppPathKeySecondary;
+    ReadAppPathValues(kAppPathKeySecondary, directory, code, machine, orgcode);
+  }
+  if (directory.empty()) {
+    AddCheckItem(
+        items, "client", "registration", false,
+        std::string("no Path value under ") + kAppPathKeyPrimary + " or " + kAppPathKeySecondary);
+  } else {
+    AddCheckItem(items, "client", "registration", true, key);
+    std::vector<DirectoryEntry> entries;
+    const std::string bin = directory + kPathSeparator + "Bin";
+    const bool listed = ListDirectory(bin, entries);
+    AddCheckItem(items, "client", "folder", listed, listed ? directory : "cannot list " + bin);
+    AddCheckItem(items, "client", "code", true, OrEmpty(code));
+    AddCheckItem(items, "client", "machine", true, OrEmpty(machine));
+    AddCheckItem(items, "client", "orgcode", true, OrEmpty(orgcode));
+  }
+
+  SuiteVersionText().clear();  // what the registry holds now, not an earlier reading
+  const int suite = GetSuiteVersion();
+  const std::string& version = SuiteVersionText();
+  AddCheckItem(items, "client", "suite version", suite == 0 && !version.empty(),
+               suite != 0         ? "the suite's uninstall key could not be read"
+               : !version.empty() ? version
+                                  : "no DisplayVersion: the ZTCltVersion header would be empty");
+
+  if (!directory.empty()) CheckTaxpayers(items, directory, code, orgcode);
+}
+
+void CheckMachine(CheckList& items) {
+  std::string mac;
+  if (GetMacAddress(mac)) {
+    AddCheckItem(items, "machine", "MAC address", true, mac);
+  } else {
+    AddCheckItem(items, "machine", "MAC address", false, "no adapter with a hardware address");
+  }
+  uint64_t bytes = 0;
+  if (TotalPhysicalMemoryBytes(bytes)) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f GiB installed", MemoryGibibytes(bytes));
+    AddCheckItem(items, "machine", "memory", true, text);
+  } else {
+    AddCheckItem(items, "machine", "memory", false, "the installed memory could not be read");
+  }
+}

@@ -1,0 +1,27 @@
+// The groups of `--check` items, each gathered by its own file.
+#pragma once
+
+#include <string>
+
+#include "app/check.h"
+#include "local/deploy_settings.h"
+
+// Appends one item to `items`.
+void AddCheckItem(CheckList& items, const char* group, const std::string& name, bool ok,
+                  const std::string& reason);
+
+// The settings file, its permissions and keys. `settings` receives what could be read (empty
+// values when the file could not be read).
+void CheckSettings(CheckList& items, DeploySettings& settings);
+
+// The two service addresses and where each comes from; `collectUrl` and `logUrl` receive them.
+void CheckServiceAddresses(CheckList& items, const DeploySettings& settings,
+                           std::string& collectUrl, std::string& logUrl);
+
+// The invoicing client's registration, its taxpayers, and the machine's MAC address and memory.
+void CheckInvoicingClient(CheckList& items);
+void CheckMachine(CheckList& items);
+
+// Connections only: TCP to the local client, TCP + TLS to the two services.
+void CheckReachability(CheckList& items, const DeploySettings& settings,
+                       const std::string& collectUrl, const std::string& logUrl);

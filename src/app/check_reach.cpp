@@ -1,0 +1,54 @@
+// Reachability items of `--check`: connections only, through the run's own transport settings.
+#include "app/check_items.h"
+#include "net/curl_model.h"
+
+namespace {
+
+bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+
+void CheckConnection(CheckList& items, const char* name, TCUrlOptions options,
+                     const std::string& made) {
+  const std::string url = options.url;
+  TCUrlModel model;
+  model.SetOptions(std::move(options));
+  std::string errorText, detail;
+  if (model.Connect(errorText, detail) == 0) {
+    AddCheckItem(items, "reachability", name, true, url + ": " + made);
+  } else {
+    AddCheckItem(items, "reachability", name, false,
+                 url + ": " + errorText + (detail.empty() ? "" : " (" + detail + ")"));
+  }
+}
+
+// A cloud service as the cloud clients reach it: default options, the settings' CA choice.
+void CheckService(CheckList& items, const char* name, const std::string& url,
+                  const DeploySettings& settings) {
+  if (url.empty()) {
+    AddCheckItem(items, "reachability", name, false, "no address to try");
+    return;
+  }
+  TCUrlOptions options;
+  options.url = url;
+  options.caBundle = settings.caBundle;
+  const std::string trusted = settings.caBundle.empty() ? "the system's CA store" : "CA_BUNDLE";
+  CheckConnection(items, name, options,
+                  StartsWith(url, "https://")
+                      ? "TLS handshake done, certificate verified against " + trusted
+                      : "TCP connection made (plain HTTP, no TLS)");
+}
+
+}  // namespace
+
+void CheckReachability(CheckList& items, const DeploySettings& settings,
+                       const std::string& collectUrl, const std::string& logUrl) {
+  TCUrlOptions local;
+  local.url = settings.localClientUrl;
+  local.plainHttpOnly = true;
+  if (local.url.empty()) {
+    AddCheckItem(items, "reachability", "local client", false, "no address to try");
+  } else {
+    CheckConnection(items, "local client", local, "TCP connection made");
+  }
+  CheckService(items, "collection service", collectUrl, settings);
+  CheckService(items, "log service", logUrl, settings);
+}
