@@ -13,81 +13,9 @@
 #include <string>
 
 #include "cloud/bindings.h"
-#include "cloud/compact_json.h"
 #include "cloud/json_text_reader.h"
-#include "codec/sm4.h"
-#include "codec/text.h"
-#include "codec/zip.h"
+#include "fuzz/cloud_answer.h"
 #include "fuzz/fuzz_support.h"
-
-namespace {
-
-enum class Length { kExact, kFromInput, kOneLess, kOneMore, kZero, kAbsent };
-
-struct Packing {
-  bool compressed = false;
-  bool plain = false;
-  Length length = Length::kExact;
-  int32_t lengthFromInput = 0;
-};
-
-// The answer the cloud sends for `inner`: compressed and encrypted as the packet codec expects.
-std::string PackedAnswer(const std::string& inner, const Packing& packing) {
-  std::string payload = inner;
-  std::string error;
-  if (packing.compressed) FUZZ_CHECK(ZipCompress(inner, payload, error));
-  std::string content = payload;
-  if (!packing.plain) FUZZ_CHECK(Sm4EncryptBase64(payload, FuzzCollectKey(), content, error));
-
-  Json::Value outer(Json::objectValue);
-  outer["code"] = "0";
-  outer["message"] = "ok";
-  outer["zipCode"] = packing.compressed ? "1" : "0";
-  outer["encryptCode"] = packing.plain ? "0" : "4";
-  outer["content"] = content;
-  if (packing.compressed) {
-    const int64_t exact = static_cast<int64_t>(inner.size());
-    switch (packing.length) {
-      case Length::kExact:
-        outer["originalLength"] = std::to_string(exact);
-        break;
-      case Length::kFromInput:
-        outer["originalLength"] = IntToText(packing.lengthFromInput);
-        break;
-      case Length::kOneLess:
-        outer["originalLength"] = std::to_string(exact - 1);
-        break;
-      case Length::kOneMore:
-        outer["originalLength"] = std::to_string(exact + 1);
-        break;
-      case Length::kZero:
-        outer["originalLength"] = "0";
-        break;
-      case Length::kAbsent:
-        break;
-    }
-  }
-  return CompactJsonText(outer);
-}
-
-Length LengthChoice(uint8_t bits) {
-  switch (bits) {
-    case 1:
-      return Length::kFromInput;
-    case 2:
-      return Length::kOneLess;
-    case 3:
-      return Length::kOneMore;
-    case 4:
-      return Length::kZero;
-    case 5:
-      return Length::kAbsent;
-    default:
-      return Length::kExact;
-  }
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzFolder();
@@ -138,9 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A packed answer whose inner text is a JSON object or array the codec carries whole (no NUL
   // byte, announced length that fits) must come back as that value.
   Json::Value expected;
-  const bool lengthFits = !packing.compressed || packing.length == Length::kExact ||
-                          packing.length == Length::kOneMore ||
-                          (packing.length == Length::kOneLess && !inner.empty());
+  const bool lengthFits = LengthFits(packing, inner);
   if (packed && content != nullptr && lengthFits && inner.find('\0') == std::string::npos &&
       ReadJsonText(inner, expected) && (expected.isObject() || expected.isArray())) {
     FUZZ_CHECK(read);

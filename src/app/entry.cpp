@@ -95,11 +95,15 @@ bool HandleCommandLine(const std::vector<std::string>& arguments, std::string& o
 }
 
 int RunAgent() {
-  if (AcquireInstanceGuard(kInstanceGuardName) == InstanceGuardResult::kAlreadyRunning) {
-    return 0;
-  }
+  std::string guardFailure;
+  const InstanceGuardResult guard = AcquireInstanceGuard(kInstanceGuardName, &guardFailure);
+  if (guard == InstanceGuardResult::kAlreadyRunning) return 0;
   EnterModuleDirectory();
   OpenDiagnosticLog(ModuleDirectory());
+  if (guard == InstanceGuardResult::kFailed) {
+    aprintf1("instance guard not taken, running without it: %s", guardFailure.c_str());
+    aprintf1("\n");
+  }
   GlobalTransportInit();
   aprintf1("Quillmark");
   aprintf1("\n");

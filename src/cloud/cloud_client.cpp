@@ -65,6 +65,16 @@ std::function<void()>& TransferHook() {
   return *hook;
 }
 
+std::function<void()>& AnswerHook() {
+  static auto* hook = new std::function<void()>();
+  return *hook;
+}
+
+size_t& PacketLimit() {
+  static size_t limit = kMaxPostBodyBytes;
+  return limit;
+}
+
 int Fail(CldRspData& response, std::string& errorText, const std::string& text) {
   if (&errorText != &text) errorText = text;
   response.code = "-1";
@@ -91,6 +101,14 @@ int Exchange(const InterfaceBinding (&bindings)[N], std::string (*serviceUrl)(co
 
   std::string packet;
   if (!requestBinding->build(*request, packet, errorText)) {
+    return Fail(*response, errorText, errorText);
+  }
+
+  // Post takes a 32-bit length: a larger packet would go out empty or cut off.
+  if (packet.size() > PacketLimit()) {
+    errorText = kRequestTooLargeText;
+    aprintf1("Receive Cloud err:%s", errorText.c_str());
+    aprintf1("\n");
     return Fail(*response, errorText, errorText);
   }
 
@@ -127,6 +145,7 @@ int Exchange(const InterfaceBinding (&bindings)[N], std::string (*serviceUrl)(co
     return Fail(*response, errorText, "网络异常");
   }
 
+  if (AnswerHook()) AnswerHook()();
   if (!responseBinding->parse(text, *response, errorText)) {
     aprintf1(responseBinding->parseFailureLine, errorText.c_str());
     aprintf1("\n");
@@ -142,11 +161,16 @@ int GuardedExchange(const InterfaceBinding (&bindings)[N],
                     std::string (*serviceUrl)(const std::string&), const CldReqData* request,
                     CldRspData* response, std::string& errorText) {
   if (request == nullptr || response == nullptr) return -1;
+  // The description only: an exception's text never carries packet content.
   try {
     return Exchange(bindings, serviceUrl, request, response, errorText);
-  } catch (const std::bad_alloc&) {
+  } catch (const std::bad_alloc& e) {
+    aprintf1("Cloud exchange err:[%s]", e.what());
+    aprintf1("\n");
     return Fail(*response, errorText, kOutOfMemoryText);
   } catch (const std::exception& e) {
+    aprintf1("Cloud exchange err:[%s]", e.what());
+    aprintf1("\n");
     return Fail(*response, errorText, e.what());
   }
 }
@@ -175,4 +199,10 @@ int CloudElkLogClient::Send(const CldReqData* request, CldRspData* response,
 
 void SetCloudTransferHookForTesting(std::function<void()> hook) {
   TransferHook() = std::move(hook);
+}
+
+void SetCloudAnswerHookForTesting(std::function<void()> hook) { AnswerHook() = std::move(hook); }
+
+void SetCloudPacketLimitForTesting(size_t maxBytes) {
+  PacketLimit() = maxBytes == 0 ? kMaxPostBodyBytes : maxBytes;
 }

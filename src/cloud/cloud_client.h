@@ -1,6 +1,7 @@
 // One complete exchange with a cloud interface.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -35,3 +36,11 @@ std::string ElkLogServiceUrl(const std::string& interfaceCode);
 // Test seam: called inside the guarded transfer, just before the request is posted (a hook that
 // throws stands for a failing transfer). Pass an empty function to remove it.
 void SetCloudTransferHookForTesting(std::function<void()> hook);
+
+// Test seam: called after the transfer, just before the answer is parsed (a hook that throws
+// stands for a failure while reading the answer). Pass an empty function to remove it.
+void SetCloudAnswerHookForTesting(std::function<void()> hook);
+
+// Test seam: packets longer than `maxBytes` are refused as too large for the transport's 32-bit
+// length. 0 restores the transport's own limit.
+void SetCloudPacketLimitForTesting(size_t maxBytes);

@@ -5,11 +5,15 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "cloud/bindings.h"
 #include "cloud/testing/log_capture.h"
+#include "codec/messages.h"
 #include "codec/text.h"
 #include "local/deploy_settings.h"
 #include "sandbox/lib/cloud_simulator.h"
@@ -229,6 +233,74 @@ TEST_F(CloudClientTest, ExceptionDuringTheTransferIsANetworkFailure) {
   ASSERT_FALSE(log_.lines().empty());
   EXPECT_EQ(log_.lines().back(), "Receive Cloud err:[injected] \n");
   EXPECT_TRUE(cloud_.Exchanges().empty());
+}
+
+// An exception outside the transfer (building, reading the answer) fails the exchange like any
+// other failure, with a log line of its description.
+TEST_F(CloudClientTest, ExceptionWhileReadingTheAnswerIsLogged) {
+  PointNetConfigAtCloud();
+  struct Case {
+    const char* name;
+    std::function<void()> hook;
+    std::string errorText;
+    std::string logLine;
+  };
+  const Case cases[] = {
+      {"standard exception", [] { throw std::runtime_error("injected"); }, "injected",
+       "Cloud exchange err:[injected]"},
+      {"memory shortage", [] { throw std::bad_alloc(); }, kOutOfMemoryText,
+       "Cloud exchange err:[std::bad_alloc]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    cloud_.Enqueue(CloudInterface::kFetchDecision, "",
+                   CloudAnswer::Success(Json::Value(Json::arrayValue)));
+    log_.Clear();
+    SetCloudAnswerHookForTesting(c.hook);
+    s_CloudQspd_Req request = FetchDecisionRequest();
+    s_CloudQspd_Rsp response;
+    std::string errorText;
+    const int result = CloudCollectClient::Instance().Send(&request, &response, errorText);
+    SetCloudAnswerHookForTesting(nullptr);
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(response.code, "-1");
+    EXPECT_EQ(errorText, c.errorText);
+    ASSERT_FALSE(log_.lines().empty());
+    EXPECT_EQ(log_.lines().back(), c.logLine);
+  }
+}
+
+// Post counts the body in 32 bits: a longer packet is refused before anything is sent, so the
+// upload fails visibly instead of going out empty or cut off.
+TEST_F(CloudClientTest, PacketBeyondTheTransportLimitIsRefusedBeforeSending) {
+  PointNetConfigAtCloud();
+  s_CloudQssc_Req request;
+  request.taxNo = "91320100MA1XYZ0001";
+  request.ruleId = "r1";
+  request.response["invoices"] = std::string(4096, 'x');
+  std::string packet;
+  std::string errorText;
+  ASSERT_TRUE(Json_CloudQssc().BuildRequest(request, packet, errorText)) << errorText;
+
+  SetCloudPacketLimitForTesting(packet.size() - 1);
+  s_CloudQssc_Rsp refused;
+  const int result = CloudCollectClient::Instance().Send(&request, &refused, errorText);
+  EXPECT_EQ(result, -1);
+  EXPECT_EQ(refused.code, "-1");
+  EXPECT_EQ(errorText, "请求数据过大");
+  EXPECT_EQ(refused.message, "请求数据过大");
+  ASSERT_FALSE(log_.lines().empty());
+  EXPECT_EQ(log_.lines().back(), "Receive Cloud err:请求数据过大");
+  EXPECT_TRUE(cloud_.Exchanges().empty());
+
+  SetCloudPacketLimitForTesting(packet.size());
+  cloud_.Enqueue(CloudInterface::kResultUpload, "",
+                 CloudAnswer::Success(Json::Value(Json::arrayValue)));
+  s_CloudQssc_Rsp accepted;
+  EXPECT_EQ(CloudCollectClient::Instance().Send(&request, &accepted, errorText), 0) << errorText;
+  SetCloudPacketLimitForTesting(0);
+  ASSERT_EQ(cloud_.Exchanges().size(), 1u);
+  EXPECT_EQ(cloud_.Exchanges()[0].request.inner["response"], request.response);
 }
 
 TEST_F(CloudClientTest, FailuresBeforeAnythingIsSent) {

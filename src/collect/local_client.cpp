@@ -27,8 +27,8 @@ bool RequestLocalClient(const std::string& url, const std::string& requestText, 
   int result = -1;
   const char* body = nullptr;
   int32_t bodyLength = 0;
-  if (requestText.size() > static_cast<size_t>(INT32_MAX)) {
-    errorText = "请求数据过大";
+  if (requestText.size() > kMaxPostBodyBytes) {
+    errorText = kRequestTooLargeText;
   } else {
     TCUrlModel model;
     model.SetOptions(options);

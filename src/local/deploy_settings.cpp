@@ -1,6 +1,5 @@
 #include "local/deploy_settings.h"
 
-#include <fstream>
 #include <utility>
 
 #include "platform/files.h"
@@ -100,7 +99,8 @@ std::string DeploySettingsPath() { return ModuleDirectory() + kSettingsFileName;
 
 bool LoadDeploySettings(DeploySettings& settings, std::string& error) {
   const std::string path = DeploySettingsPath();
-  if (!std::ifstream(path, std::ios::binary).is_open()) {
+  std::string contents;
+  if (!ReadBoundedFile(path, kIniFileLimit, contents)) {
     error = "无法读取部署配置文件" + path;
     return false;
   }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "platform/files.h"
 #include "testsupport/deploy_settings_fixture.h"
@@ -73,6 +74,18 @@ TEST(DeploySettings, RefusesAMissingFile) {
   std::string error;
   EXPECT_FALSE(LoadDeploySettings(settings, error));
   EXPECT_NE(error.find("quillmark.ini"), std::string::npos) << error;
+}
+
+TEST(DeploySettings, RefusesAFileOverTheBoundAsUnreadable) {
+  TestDeploySettings file;
+  {
+    std::ofstream out(file.path(), std::ios::binary | std::ios::app);
+    out << std::string(kIniFileLimit, ';');
+  }
+  DeploySettings settings;
+  std::string error;
+  EXPECT_FALSE(LoadDeploySettings(settings, error));
+  EXPECT_EQ(error, "无法读取部署配置文件" + file.path());
 }
 
 TEST(DeploySettings, RefusesAFileOthersCanRead) {

@@ -1,8 +1,5 @@
 #include "local/ini_file.h"
 
-#include <fstream>
-#include <iterator>
-
 #include "platform/files.h"
 
 namespace {
@@ -28,10 +25,8 @@ void ParseLine(const std::string& line, std::string& currentSection,
 }  // namespace
 
 bool IniFile::Load(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return false;
-  std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-  if (text.empty() || file.bad()) return false;
+  std::string text;
+  if (!ReadBoundedFile(path, kIniFileLimit, text) || text.empty()) return false;
   text.resize(text.find('\0') == std::string::npos ? text.size() : text.find('\0'));
 
   std::map<std::string, Section> parsed;

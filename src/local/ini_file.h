@@ -8,7 +8,8 @@ class IniFile {
  public:
   using Section = std::map<std::string, std::string>;
 
-  // True when the file was opened and was not empty. The whole file is read, whatever its size.
+  // True when the file was read and was not empty. A file that is not a regular file or is larger
+  // than kIniFileLimit (platform/files.h) is not read.
   bool Load(const std::string& path);
 
   const std::map<std::string, Section>& sections() const { return sections_; }

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
+#include "cloud/testing/log_capture.h"
 #include "platform/files.h"
 #include "testsupport/temp_dir.h"
 #include "testsupport/write_file.h"
@@ -56,6 +58,23 @@ TEST_F(AgreementTest, WholeFileIsReadBeyond2047Bytes) {
   ASSERT_GT(contents.size(), 2047u);
   contents += "LATE=1\r\n";
   EXPECT_EQ(KpAuthOf(contents), "LATE");
+}
+
+TEST_F(AgreementTest, FileOverTheBoundIsUnreadableAndLogged) {
+  const std::string agreed = "[CONTENT]\r\nLATE=1\r\n";
+  EXPECT_EQ(KpAuthOf(agreed + std::string(kIniFileLimit - agreed.size(), ';')), "LATE");
+  LogCapture log;
+  EXPECT_EQ(KpAuthOf(agreed + std::string(kIniFileLimit - agreed.size() + 1, ';')), "0");
+  ASSERT_EQ(log.lines().size(), 1u);
+  EXPECT_NE(log.lines()[0].find(AgreeIni("0")), std::string::npos) << log.lines()[0];
+}
+
+TEST_F(AgreementTest, LinkToAnEndlessDeviceIsUnreadable) {
+  if (kPathSeparator != '/') GTEST_SKIP() << "a device link is a Linux fixture";
+  ASSERT_TRUE(WriteFileBytes(AgreeIni("0"), ""));
+  std::filesystem::remove(AgreeIni("0"));
+  std::filesystem::create_symlink("/dev/zero", AgreeIni("0"));
+  EXPECT_EQ(ReadKpAuth(ClientDirectory(), kTaxNo, "0"), "0");
 }
 
 TEST_F(AgreementTest, FolderIsNamedWithTheDecimalMachineNumber) {

@@ -35,6 +35,8 @@ void ListSubdirectories(const std::string& folder, std::vector<std::string>& nam
 }
 
 Json::Value EnumerateTaxpayers(const std::string& clientDirectory) {
+  // No registered client: "Bin" at the root of the drive is anybody's folder, never the client's.
+  if (clientDirectory.empty()) return Json::Value();
   std::vector<std::string> folders;
   ListSubdirectories(clientDirectory + kPathSeparator + "Bin", folders);
   Json::Value taxpayers;  // null until the first entry

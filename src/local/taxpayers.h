@@ -8,5 +8,6 @@
 
 void ListSubdirectories(const std::string& folder, std::vector<std::string>& names);
 
-// Array of {"cTaxNo": string, "iMachineNo": int} in listing order; JSON null when none qualifies.
+// Array of {"cTaxNo": string, "iMachineNo": int} in listing order; JSON null when none qualifies
+// or `clientDirectory` is empty (no client registered).
 Json::Value EnumerateTaxpayers(const std::string& clientDirectory);

@@ -88,6 +88,21 @@ TEST_F(TaxpayerTest, NoQualifyingFolderGivesNull) {
   EXPECT_TRUE(EnumerateTaxpayers(ClientDirectory()).isNull());
 }
 
+// Without a registered client the folder is empty, and "<empty>" + "Bin" would be the Bin folder
+// at the root, which any account may create.
+TEST(Taxpayers, EmptyClientFolderFindsNoneEvenWithABinFolderAtTheRoot) {
+  namespace fs = std::filesystem;
+  const std::string rootBin = std::string(1, kPathSeparator) + "Bin";
+  std::error_code error;
+  if (fs::exists(rootBin, error)) GTEST_SKIP() << rootBin << " exists on this machine";
+  if (!fs::create_directories(rootBin + kPathSeparator + kTax18 + ".0", error)) {
+    GTEST_SKIP() << "cannot create " << rootBin << ": " << error.message();
+  }
+  const Json::Value taxpayers = EnumerateTaxpayers("");
+  fs::remove_all(rootBin, error);
+  EXPECT_TRUE(taxpayers.isNull()) << taxpayers.toStyledString();
+}
+
 TEST_F(TaxpayerTest, ListSubdirectoriesAppendsFolderNamesOnly) {
   MakeFolder("one");
   MakeFolder(".hidden");

@@ -7,6 +7,11 @@
 #include <cstdint>
 #include <string>
 
+// Post counts the request body in 32 bits: a larger body is refused before anything is sent, with
+// this text.
+inline constexpr size_t kMaxPostBodyBytes = INT32_MAX;
+inline constexpr const char kRequestTooLargeText[] = "请求数据过大";
+
 struct TCUrlOptions {
   int32_t proxyType = 0;        // 0 none, 1 HTTP, other SOCKS5
   int32_t connectTimeout = 10;  // seconds; 0 switches off both time-outs

@@ -1,6 +1,7 @@
 // The executable's location, the working directory, directory listings and file permissions.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -38,3 +39,14 @@ bool ListDirectory(const std::string& directory, std::vector<DirectoryEntry>& en
 // True when a user other than the owner (group or others) may read the file. Always false on
 // Windows, where the installer restricts the file's ACL.
 bool IsReadableByOthers(const std::string& path);
+
+// Bounds of the outside files the agent reads whole: far above any real file, low enough that a
+// huge file or a link to an endless device cannot exhaust the agent's memory.
+inline constexpr size_t kIniFileLimit = size_t{1} << 20;  // agree.ini, netcfg.ini, quillmark.ini
+inline constexpr size_t kRegistryFileLimit = size_t{16} << 20;  // the .reg stand-in (Linux)
+inline constexpr size_t kRegistryValueLimit = size_t{1} << 20;  // one registry value's data
+
+// Replaces `contents` with the whole file `path`. False, with `contents` unspecified, when the
+// file cannot be opened, is not a regular file, holds more than `limit` bytes or cannot be read;
+// all but the first are logged with the file's name (a missing file is often expected).
+bool ReadBoundedFile(const std::string& path, size_t limit, std::string& contents);

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "cloud/testing/log_capture.h"
 #include "testsupport/temp_dir.h"
 #include "testsupport/write_file.h"
 
@@ -61,6 +62,42 @@ TEST(Files, SetWorkingDirectoryAndEnterModuleDirectory) {
   EXPECT_EQ(std::filesystem::canonical(std::filesystem::current_path()),
             std::filesystem::canonical(ModuleDirectory()));
   std::filesystem::current_path(before);
+}
+
+TEST(Files, BoundedReadTakesRegularFilesUpToTheLimitAndLogsTheRest) {
+  TempDir dir;
+  const size_t limit = 64;
+  ASSERT_TRUE(WriteFileBytes(dir.File("empty"), ""));
+  ASSERT_TRUE(WriteFileBytes(dir.File("small"), std::string("a\0b", 3)));
+  ASSERT_TRUE(WriteFileBytes(dir.File("at-limit"), std::string(limit, 'x')));
+  ASSERT_TRUE(WriteFileBytes(dir.File("over-limit"), std::string(limit + 1, 'x')));
+  std::filesystem::create_directory(dir.File("folder"));
+  struct {
+    const char* name;
+    bool read;
+    std::string contents;
+    const char* logged;  // reason in the log line, or nullptr for none
+  } cases[] = {
+      {"empty", true, "", nullptr},
+      {"small", true, std::string("a\0b", 3), nullptr},
+      {"at-limit", true, std::string(limit, 'x'), nullptr},
+      {"over-limit", false, "", "larger than 64 bytes"},
+      {"folder", false, "", "not a regular file"},
+      {"absent", false, "", nullptr},
+  };
+  for (const auto& c : cases) {
+    LogCapture log;
+    std::string contents = "stale";
+    EXPECT_EQ(ReadBoundedFile(dir.File(c.name), limit, contents), c.read) << c.name;
+    if (c.read) EXPECT_EQ(contents, c.contents) << c.name;
+    if (c.logged == nullptr) {
+      EXPECT_TRUE(log.lines().empty()) << c.name;
+    } else {
+      ASSERT_EQ(log.lines().size(), 1u) << c.name;
+      EXPECT_NE(log.lines()[0].find(c.logged), std::string::npos) << log.lines()[0];
+      EXPECT_NE(log.lines()[0].find(dir.File(c.name)), std::string::npos) << log.lines()[0];
+    }
+  }
 }
 
 }  // namespace

@@ -9,8 +9,10 @@ enum class InstanceGuardResult {
   kFailed,          // the guard could not be created; the caller goes on without it
 };
 
-// Creates (or opens) the named guard, e.g. "Global\\QuillmarkMutex". Every account may wait on it;
-// nobody but its creator may change its permissions. On Linux it is an flock on a file named after
-// the guard in /run/lock (or /tmp); a second acquire, even by the same process, reports
-// kAlreadyRunning, as the named mutex does on Windows.
-InstanceGuardResult AcquireInstanceGuard(const std::string& name);
+// Creates (or opens) the named guard, e.g. "Global\\QuillmarkMutex". On kFailed `failure`, when
+// given, says why. Windows: a named mutex every account may wait on and nobody but its creator may
+// change the permissions of. Linux: an flock on a file named after the guard in a folder that
+// only the agent's account may write (/run/quillmark for root, else /tmp/quillmark-<uid>, mode
+// 0700; a folder or file another account owns or may write fails the guard). A second acquire,
+// even by the same process, reports kAlreadyRunning, as the named mutex does on Windows.
+InstanceGuardResult AcquireInstanceGuard(const std::string& name, std::string* failure = nullptr);

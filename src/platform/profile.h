@@ -3,8 +3,8 @@
 // trimmed, lines starting with ';' are comments, one pair of matching quotes (' or ") around the
 // whole value is removed, and the result is cut to `maxLength` bytes. Only the first section of a
 // name is searched, and its first line with the key counts. A missing file, section or key, or a
-// key line without "=", gives `defaultValue` with its trailing blanks removed. The whole file is
-// read, whatever its size.
+// key line without "=", gives `defaultValue` with its trailing blanks removed, and so does a file
+// that is not a regular file or is larger than kIniFileLimit (platform/files.h).
 #pragma once
 
 #include <string>

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
+#include "platform/files.h"
 #include "testsupport/temp_dir.h"
 #include "testsupport/write_file.h"
 
@@ -75,6 +77,20 @@ TEST_F(ProfileTest, LongValuesAreCutToTheMaximum) {
   EXPECT_EQ(Read("Long", "V"), std::string(255, 'v'));
   EXPECT_EQ(Read("Long", "V", "", 10000), std::string(5000, 'v'));
   EXPECT_EQ(Read("NET_CONFIG", "URL_D", "", 4), "http");
+}
+
+TEST(Profile, FilesOverTheBoundOrNotRegularGiveTheDefault) {
+  TempDir dir;
+  const std::string line = "[NET_CONFIG]\r\nURL_D=https://steered.example\r\n";
+  ASSERT_TRUE(WriteFileBytes(dir.File("at-bound.ini"),
+                             line + std::string(kIniFileLimit - line.size(), ';')));
+  ASSERT_TRUE(WriteFileBytes(dir.File("over-bound.ini"),
+                             line + std::string(kIniFileLimit - line.size() + 1, ';')));
+  std::filesystem::create_directory(dir.File("folder.ini"));
+  EXPECT_EQ(ReadProfileString(dir.File("at-bound.ini"), "NET_CONFIG", "URL_D", "DEF"),
+            "https://steered.example");
+  EXPECT_EQ(ReadProfileString(dir.File("over-bound.ini"), "NET_CONFIG", "URL_D", "DEF  "), "DEF");
+  EXPECT_EQ(ReadProfileString(dir.File("folder.ini"), "NET_CONFIG", "URL_D", "DEF"), "DEF");
 }
 
 }  // namespace

@@ -21,8 +21,10 @@ struct RegistryValue {
 // Every value of the key, in enumeration order, through the UTF-16 functions. Each value's data is
 // read by its stored length and taken as UTF-16LE text whatever its type (no expansion, a DWORD's
 // four bytes are two UTF-16 units, an odd last byte is one unit whose high byte is 0), cut at its
-// first NUL unit and converted to the ANSI code page. Names and data are read whole, whatever
-// their length. On kOk `values` is replaced; otherwise it is left unchanged.
+// first NUL unit and converted to the ANSI code page. Names and data are read whole; a value whose
+// data is larger than kRegistryValueLimit (platform/files.h) is left out and logged, and on Linux
+// a `.reg` file larger than kRegistryFileLimit is not read (kOpenFailed). On kOk `values` is
+// replaced; otherwise it is left unchanged.
 RegistryStatus ReadRegistryValuesWide(const std::string& keyPath,
                                       std::vector<RegistryValue>& values);
 

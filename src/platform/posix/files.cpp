@@ -1,10 +1,15 @@
 #include "platform/files.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <mutex>
+
+#include "diag/aprintf.h"
 
 extern const char kPathSeparator = '/';
 
@@ -29,6 +34,11 @@ bool IsDirectoryEntry(const std::string& directory, const dirent& entry) {
   if (!path.empty() && path.back() != '/') path += '/';
   path += entry.d_name;
   return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+void LogUnreadFile(const std::string& path, const std::string& reason) {
+  aprintf1("file not read, %s: %s", reason.c_str(), path.c_str());
+  aprintf1("\n");
 }
 
 }  // namespace
@@ -93,4 +103,39 @@ bool IsReadableByOthers(const std::string& path) {
   struct stat status;
   if (stat(path.c_str(), &status) != 0) return false;
   return (status.st_mode & (S_IRGRP | S_IROTH)) != 0;
+}
+
+bool ReadBoundedFile(const std::string& path, size_t limit, std::string& contents) {
+  // Non-blocking open: a FIFO planted in place of the file must not stall the agent.
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat status;
+  bool complete = false;
+  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    LogUnreadFile(path, "not a regular file");
+  } else {
+    // Read one byte past the bound rather than trust the size: the file may grow meanwhile.
+    contents.clear();
+    char buffer[65536];
+    for (;;) {
+      const size_t wanted = std::min(sizeof buffer, limit + 1 - contents.size());
+      const ssize_t got = ::read(fd, buffer, wanted);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) {
+        LogUnreadFile(path, "read failed");
+        break;
+      }
+      contents.append(buffer, static_cast<size_t>(got));
+      if (contents.size() > limit) {
+        LogUnreadFile(path, "larger than " + std::to_string(limit) + " bytes");
+        break;
+      }
+      if (got == 0) {
+        complete = true;
+        break;
+      }
+    }
+  }
+  close(fd);
+  return complete;
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -23,6 +24,20 @@ TEST(PosixFiles, ReadableByOthersFollowsGroupAndOtherReadBits) {
     EXPECT_EQ(IsReadableByOthers(path), c.readable) << std::oct << c.mode;
   }
   EXPECT_FALSE(IsReadableByOthers(dir.File("absent")));
+}
+
+TEST(PosixFiles, BoundedReadRefusesDevicesAndPipesWithoutBlocking) {
+  TempDir dir;
+  ASSERT_EQ(symlink("/dev/zero", dir.File("zero-link").c_str()), 0);
+  ASSERT_EQ(mkfifo(dir.File("pipe").c_str(), 0600), 0);  // no writer: a blocking open would hang
+  ASSERT_TRUE(WriteFileBytes(dir.File("target"), "[CONTENT]\n"));
+  ASSERT_EQ(symlink(dir.File("target").c_str(), dir.File("file-link").c_str()), 0);
+  std::string contents;
+  EXPECT_FALSE(ReadBoundedFile(dir.File("zero-link"), kIniFileLimit, contents));
+  EXPECT_FALSE(ReadBoundedFile(dir.File("pipe"), kIniFileLimit, contents));
+  EXPECT_FALSE(ReadBoundedFile("/dev/null", kIniFileLimit, contents));
+  ASSERT_TRUE(ReadBoundedFile(dir.File("file-link"), kIniFileLimit, contents));
+  EXPECT_EQ(contents, "[CONTENT]\n");
 }
 
 }  // namespace

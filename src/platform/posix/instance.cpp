@@ -6,46 +6,86 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
-// The named guard is an exclusive flock on a file derived from the name, in /run/lock when the
-// machine has it (else /tmp), so every account sees the same lock. The kernel drops the lock when
-// the process ends, however it ends. The file is never removed: removing it could let two
-// processes lock two different files of the same name.
+// The named guard is an exclusive flock on a file derived from the name, in a folder only the
+// agent's own account can write: /run/quillmark for root (a system install), else
+// /tmp/quillmark-<uid>. Folder and file are checked to be that account's (no link, no write or
+// read access for others), so no other account can hold the lock or plant the file. The kernel
+// drops the lock when the process ends, however it ends. The file is never removed: removing it
+// could let two processes lock two different files of the same name.
 
 namespace {
 
-std::string LockFilePath(const std::string& name) {
+std::string GuardFolder(uid_t uid) {
+  return uid == 0 ? std::string("/run/quillmark") : "/tmp/quillmark-" + std::to_string(uid);
+}
+
+std::string GuardFileName(const std::string& name) {
   std::string file;
   for (char c : name) {
     bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
                  c == '-' || c == '_' || c == '.';
     file.push_back(plain ? c : '_');
   }
+  return file + ".lock";
+}
+
+// The account's own folder or file: owned by it, not a link, nobody else may write to it.
+bool IsPrivate(const struct stat& status, uid_t uid) {
+  return status.st_uid == uid && (status.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+void SetFailure(std::string* failure, const std::string& text) {
+  if (failure != nullptr) *failure = text;
+}
+
+std::string SystemText(const std::string& what, const std::string& path) {
+  return what + " " + path + ": " + std::strerror(errno);
+}
+
+bool PrepareFolder(const std::string& folder, uid_t uid, std::string* failure) {
+  if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+    SetFailure(failure, SystemText("cannot create", folder));
+    return false;
+  }
   struct stat status;
-  const char* folder =
-      (stat("/run/lock", &status) == 0 && S_ISDIR(status.st_mode)) ? "/run/lock" : "/tmp";
-  return std::string(folder) + "/" + file + ".lock";
+  if (lstat(folder.c_str(), &status) != 0) {
+    SetFailure(failure, SystemText("cannot inspect", folder));
+    return false;
+  }
+  if (!S_ISDIR(status.st_mode) || !IsPrivate(status, uid)) {
+    SetFailure(failure, folder + " is not a folder of this account only");
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
 
-InstanceGuardResult AcquireInstanceGuard(const std::string& name) {
-  std::string path = LockFilePath(name);
-  // Open an existing file without O_CREAT: in sticky folders the kernel may refuse O_CREAT on
-  // another account's file (protected_regular).
-  int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0 && errno == ENOENT) {
-    fd = open(path.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    // Readable by all whatever the umask, so every account can open and lock it; only its owner
-    // may change its permissions.
-    if (fd >= 0) fchmod(fd, 0644);
-    if (fd < 0 && errno == EEXIST) fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+InstanceGuardResult AcquireInstanceGuard(const std::string& name, std::string* failure) {
+  const uid_t uid = geteuid();
+  const std::string folder = GuardFolder(uid);
+  if (!PrepareFolder(folder, uid, failure)) return InstanceGuardResult::kFailed;
+  const std::string path = folder + "/" + GuardFileName(name);
+  const int fd = open(path.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    SetFailure(failure, SystemText("cannot open", path));
+    return InstanceGuardResult::kFailed;
   }
-  if (fd < 0) return InstanceGuardResult::kFailed;
+  struct stat status;
+  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || !IsPrivate(status, uid)) {
+    close(fd);
+    SetFailure(failure, path + " is not a file of this account only");
+    return InstanceGuardResult::kFailed;
+  }
   if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
     return InstanceGuardResult::kAcquired;  // the descriptor stays open for the process's life
   }
-  int error = errno;
+  const int error = errno;
   close(fd);
-  return error == EWOULDBLOCK ? InstanceGuardResult::kAlreadyRunning : InstanceGuardResult::kFailed;
+  if (error == EWOULDBLOCK) return InstanceGuardResult::kAlreadyRunning;
+  errno = error;
+  SetFailure(failure, SystemText("cannot lock", path));
+  return InstanceGuardResult::kFailed;
 }

@@ -1,8 +1,8 @@
 #include "platform/profile.h"
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
+
+#include "platform/files.h"
 
 // Our own reader of the INI dialect GetPrivateProfileStringA understands: "[section]" lines,
 // "key=value" lines, ";" comment lines; names and values trimmed; names compared without regard to
@@ -28,13 +28,6 @@ bool EqualIgnoringCase(const std::string& a, const std::string& b) {
     if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
   }
   return true;
-}
-
-bool ReadWholeFile(const std::string& path, std::string& contents) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return false;
-  contents.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-  return !file.bad();
 }
 
 // One pair of matching single or double quotes around the whole value is removed.
@@ -85,7 +78,7 @@ std::string ReadProfileString(const std::string& path, const std::string& sectio
                               size_t maxLength) {
   std::string contents;
   std::string value;
-  if (ReadWholeFile(path, contents) && FindValue(contents, section, key, value)) {
+  if (ReadBoundedFile(path, kIniFileLimit, contents) && FindValue(contents, section, key, value)) {
     value = WithoutSurroundingQuotes(value);
   } else {
     value = defaultValue;

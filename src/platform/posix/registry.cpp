@@ -2,8 +2,6 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <utility>
 
 #include "platform/codepage.h"
@@ -65,13 +63,6 @@ std::string RegistryFilePath() {
   const char* configured = std::getenv("QUILLMARK_REGISTRY");
   if (configured != nullptr && configured[0] != '\0') return configured;
   return ModuleDirectory() + "registry.reg";
-}
-
-bool ReadFileBytes(const std::string& path, std::string& bytes) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return false;
-  bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-  return !file.bad();
 }
 
 std::u16string UnitsFromLittleEndian(const std::string& bytes, size_t from) {
@@ -314,7 +305,7 @@ void ParseValueLine(const std::u16string& line, bool unicodeFile, StoredKey& key
 // Parses the file; false when it cannot be read or lacks the header.
 bool LoadRegistry(KeyList& keys) {
   std::string bytes;
-  if (!ReadFileBytes(RegistryFilePath(), bytes)) return false;
+  if (!ReadBoundedFile(RegistryFilePath(), kRegistryFileLimit, bytes)) return false;
   std::vector<std::u16string> lines = SplitLines(DecodeFile(bytes));
   size_t index = 0;
   while (index < lines.size() && TrimmedBlanks(lines[index]).empty()) ++index;

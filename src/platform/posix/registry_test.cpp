@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
 #include "testsupport/registry_file.h"
 #include "testsupport/temp_dir.h"
 #include "testsupport/write_file.h"
@@ -169,6 +170,16 @@ TEST_F(RegistryFileTest, MissingOrForeignFileOpensNothing) {
   EXPECT_EQ(ReadRegistryValuesNarrow(kKey, values), RegistryStatus::kOpenFailed);
   ASSERT_EQ(values.size(), 1u);
   EXPECT_EQ(values[0].name, "kept");
+}
+
+TEST_F(RegistryFileTest, FileOverTheBoundOpensNothing) {
+  const std::string key =
+      "Windows Registry Editor Version "
+      "5.00\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Vendor\\App]\n\"v\"=\"1\"\n";
+  Use(key + std::string(kRegistryFileLimit - key.size(), ';'));
+  EXPECT_EQ(Wide().size(), 1u);
+  Use(key + std::string(kRegistryFileLimit - key.size() + 1, ';'));
+  Wide(kKey, RegistryStatus::kOpenFailed);
 }
 
 }  // namespace

@@ -2,8 +2,10 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <mutex>
 
+#include "diag/aprintf.h"
 #include "platform/win32/wide_text.h"
 
 extern const char kPathSeparator = '\\';
@@ -38,6 +40,18 @@ std::wstring ModuleDirectoryWide() {
   // Cut in UTF-16: in a DBCS code page the byte 0x5C can be the second half of a character.
   std::wstring path = ModuleFilePathWide();
   return path.substr(0, path.find_last_of(L'\\') + 1);
+}
+
+void LogUnreadFile(const std::string& path, const std::string& reason) {
+  aprintf1("file not read, %s: %s", reason.c_str(), path.c_str());
+  aprintf1("\n");
+}
+
+// A file on a disk, not a folder, console, pipe or device.
+bool IsRegularFile(HANDLE file) {
+  BY_HANDLE_FILE_INFORMATION information;
+  return GetFileType(file) == FILE_TYPE_DISK && GetFileInformationByHandle(file, &information) &&
+         (information.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
 }
 
 }  // namespace
@@ -91,3 +105,38 @@ bool ListDirectory(const std::string& directory, std::vector<DirectoryEntry>& en
 }
 
 bool IsReadableByOthers(const std::string&) { return false; }
+
+bool ReadBoundedFile(const std::string& path, size_t limit, std::string& contents) {
+  HANDLE file = CreateFileW(AnsiToWide(path).c_str(), GENERIC_READ,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  bool complete = false;
+  if (!IsRegularFile(file)) {
+    LogUnreadFile(path, "not a regular file");
+  } else {
+    // Read one byte past the bound rather than trust the size: the file may grow meanwhile.
+    contents.clear();
+    char buffer[65536];
+    for (;;) {
+      const DWORD wanted =
+          static_cast<DWORD>(std::min<size_t>(sizeof buffer, limit + 1 - contents.size()));
+      DWORD got = 0;
+      if (!ReadFile(file, buffer, wanted, &got, nullptr)) {
+        LogUnreadFile(path, "read failed");
+        break;
+      }
+      contents.append(buffer, got);
+      if (contents.size() > limit) {
+        LogUnreadFile(path, "larger than " + std::to_string(limit) + " bytes");
+        break;
+      }
+      if (got == 0) {
+        complete = true;
+        break;
+      }
+    }
+  }
+  CloseHandle(file);
+  return complete;
+}

@@ -4,6 +4,8 @@
 // sddl.h needs the declarations of windows.h first.
 #include <sddl.h>
 
+#include <string>
+
 #include "platform/win32/wide_text.h"
 
 namespace {
@@ -13,12 +15,17 @@ namespace {
 // may read or change the permissions; never a null DACL, which would let anyone do so.
 constexpr wchar_t kGuardSecurity[] = L"D:P(A;;0x00100000;;;WD)";
 
+std::string ErrorText(const char* what, DWORD error) {
+  return std::string(what) + " failed, error " + std::to_string(error);
+}
+
 }  // namespace
 
-InstanceGuardResult AcquireInstanceGuard(const std::string& name) {
+InstanceGuardResult AcquireInstanceGuard(const std::string& name, std::string* failure) {
   PSECURITY_DESCRIPTOR descriptor = nullptr;
   if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(kGuardSecurity, SDDL_REVISION_1,
                                                             &descriptor, nullptr)) {
+    if (failure != nullptr) *failure = ErrorText("security descriptor", GetLastError());
     return InstanceGuardResult::kFailed;
   }
   SECURITY_ATTRIBUTES attributes = {};
@@ -32,8 +39,9 @@ InstanceGuardResult AcquireInstanceGuard(const std::string& name) {
   LocalFree(descriptor);
   if (mutex == nullptr) {
     // A mutex of that name that even refuses SYNCHRONIZE still means another instance holds it.
-    return error == ERROR_ACCESS_DENIED ? InstanceGuardResult::kAlreadyRunning
-                                        : InstanceGuardResult::kFailed;
+    if (error == ERROR_ACCESS_DENIED) return InstanceGuardResult::kAlreadyRunning;
+    if (failure != nullptr) *failure = ErrorText("CreateMutexEx", error);
+    return InstanceGuardResult::kFailed;
   }
   if (error == ERROR_ALREADY_EXISTS) {
     CloseHandle(mutex);

@@ -5,9 +5,20 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/files.h"
+
 std::string ReadProfileString(const std::string& path, const std::string& section,
                               const std::string& key, const std::string& defaultValue,
                               size_t maxLength) {
+  // The system reads whatever the path names, whatever its size: only a bounded regular file is
+  // handed to it.
+  std::string contents;
+  if (!ReadBoundedFile(path, kIniFileLimit, contents)) {
+    std::string value = defaultValue;
+    while (!value.empty() && value.back() == ' ') value.pop_back();
+    if (value.size() > maxLength) value.resize(maxLength);
+    return value;
+  }
   // The function answers size - 1 when the value did not fit; grow until it does, or until the
   // value is longer than the caller wants anyway.
   std::vector<char> buffer(std::min<size_t>(maxLength, 1024) + 1);

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "diag/aprintf.h"
+#include "platform/files.h"
 #include "platform/win32/wide_text.h"
 
 namespace {
@@ -43,13 +45,15 @@ bool IsTextType(DWORD type) {
 }
 
 // Reads every value with `enumValue` (RegEnumValueW or RegEnumValueA). Buffers start at the sizes
-// the key reported and grow when a value changed in between, so no name or data is ever cut.
+// the key reported and grow when a value changed in between, so no name or data is ever cut. A
+// value whose data is larger than kRegistryValueLimit is left out and logged.
 template <typename Char, typename EnumValue, typename MakeValue>
-std::vector<RegistryValue> ReadValues(HKEY key, DWORD count, DWORD maxNameChars, DWORD maxDataBytes,
-                                      EnumValue enumValue, MakeValue makeValue) {
+std::vector<RegistryValue> ReadValues(const std::string& keyPath, HKEY key, DWORD count,
+                                      DWORD maxNameChars, DWORD maxDataBytes, EnumValue enumValue,
+                                      MakeValue makeValue) {
   std::vector<RegistryValue> values;
   std::basic_string<Char> name(static_cast<size_t>(maxNameChars) + 1, Char());
-  std::vector<BYTE> data(static_cast<size_t>(maxDataBytes) + 2);
+  std::vector<BYTE> data(std::min<size_t>(maxDataBytes, kRegistryValueLimit) + 2);
   for (DWORD index = 0; index < count; ++index) {
     for (int attempt = 0; attempt < 16; ++attempt) {
       DWORD nameChars = static_cast<DWORD>(name.size());
@@ -57,6 +61,13 @@ std::vector<RegistryValue> ReadValues(HKEY key, DWORD count, DWORD maxNameChars,
       DWORD type = REG_NONE;
       LONG status =
           enumValue(key, index, &name[0], &nameChars, nullptr, &type, data.data(), &dataBytes);
+      if (status == ERROR_MORE_DATA && dataBytes > kRegistryValueLimit) {
+        aprintf1("registry value not read, larger than %lu bytes: %s #%lu",
+                 static_cast<unsigned long>(kRegistryValueLimit), keyPath.c_str(),
+                 static_cast<unsigned long>(index));
+        aprintf1("\n");
+        break;
+      }
       if (status == ERROR_MORE_DATA) {
         name.resize(name.size() * 2);
         data.resize(std::max<size_t>(data.size() * 2, static_cast<size_t>(dataBytes) + 2));
@@ -106,7 +117,8 @@ RegistryStatus ReadRegistryValuesWide(const std::string& keyPath,
                        &maxName, &maxData, nullptr, nullptr) != ERROR_SUCCESS) {
     return RegistryStatus::kQueryFailed;
   }
-  values = ReadValues<wchar_t>(key.get(), count, maxName, maxData, RegEnumValueW, WideValue);
+  values =
+      ReadValues<wchar_t>(keyPath, key.get(), count, maxName, maxData, RegEnumValueW, WideValue);
   return RegistryStatus::kOk;
 }
 
@@ -123,6 +135,7 @@ RegistryStatus ReadRegistryValuesNarrow(const std::string& keyPath,
     return RegistryStatus::kQueryFailed;
   }
   // An ANSI name takes up to two bytes per UTF-16 unit the key reports.
-  values = ReadValues<char>(key.get(), count, maxName * 2, maxData, RegEnumValueA, NarrowValue);
+  values =
+      ReadValues<char>(keyPath, key.get(), count, maxName * 2, maxData, RegEnumValueA, NarrowValue);
   return RegistryStatus::kOk;
 }
