@@ -20,7 +20,8 @@ extern char** environ;
 bool AgentProcess::Supported() { return true; }
 
 bool AgentProcess::Start(const std::string& program, const std::vector<std::string>& arguments,
-                         const std::string& workingDirectory, const std::string& outputFile) {
+                         const std::string& workingDirectory, const std::string& outputFile,
+                         const std::vector<std::string>& extraEnvironment) {
   // Everything the child needs is prepared before fork: only async-signal-safe calls after it.
   std::vector<std::string> argvTexts;
   argvTexts.push_back(program);
@@ -32,6 +33,8 @@ bool AgentProcess::Start(const std::string& program, const std::vector<std::stri
   for (char** entry = environ; *entry != nullptr; ++entry) {
     if (std::strncmp(*entry, "QUILLMARK_REGISTRY=", 19) != 0) envp.push_back(*entry);
   }
+  std::vector<std::string> extra = extraEnvironment;
+  for (std::string& entry : extra) envp.push_back(&entry[0]);
   envp.push_back(nullptr);
   int output = open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (output < 0) return false;
@@ -99,7 +102,7 @@ AgentProcess::~AgentProcess() {
 
 bool AgentProcess::Supported() { return false; }
 bool AgentProcess::Start(const std::string&, const std::vector<std::string>&, const std::string&,
-                         const std::string&) {
+                         const std::string&, const std::vector<std::string>&) {
   return false;
 }
 bool AgentProcess::Wait(int, int&) { return false; }

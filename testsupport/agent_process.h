@@ -16,9 +16,11 @@ class AgentProcess {
   static bool Supported();
 
   // Starts `program` with `arguments` in `workingDirectory`, with this process's environment
-  // except QUILLMARK_REGISTRY; standard output and error go to `outputFile`.
+  // except QUILLMARK_REGISTRY, plus the "NAME=value" entries of `extraEnvironment`; standard output
+  // and error go to `outputFile`.
   bool Start(const std::string& program, const std::vector<std::string>& arguments,
-             const std::string& workingDirectory, const std::string& outputFile);
+             const std::string& workingDirectory, const std::string& outputFile,
+             const std::vector<std::string>& extraEnvironment = {});
 
   // Waits up to `timeoutMs` for the child to end. True when it ended; `status` is its exit code,
   // or 128 + the signal number when a signal ended it.

@@ -33,3 +33,12 @@ ScopedRegistryFile::ScopedRegistryFile(const std::string&) {}
 ScopedRegistryFile::~ScopedRegistryFile() = default;
 
 #endif
+
+std::string RegString(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '\\' || c == '"') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}

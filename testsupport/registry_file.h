@@ -18,3 +18,6 @@ class ScopedRegistryFile {
   bool hadPrevious_ = false;
   std::string previous_;
 };
+
+// `text` as a quoted string value of a `.reg` file (backslashes and quotes escaped).
+std::string RegString(const std::string& text);

@@ -12,6 +12,7 @@
 #include "diag/aprintf.h"
 #include "local/deploy_settings.h"
 #include "net/curl_model.h"
+#include "platform/test_override.h"
 
 namespace {
 
@@ -126,6 +127,7 @@ int Exchange(const InterfaceBinding (&bindings)[N], std::string (*serviceUrl)(co
     TCUrlOptions options;
     options.url = serviceUrl(request->interfaceCode);
     options.caBundle = settings.caBundle;
+    options.timeout = static_cast<int32_t>(TestOverride(kTestCloudTimeoutS, options.timeout));
     model.SetOptions(options);
     errorText.clear();
     if (TransferHook()) TransferHook()();

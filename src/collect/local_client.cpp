@@ -5,6 +5,7 @@
 #include "collect/collect_worker.h"
 #include "diag/aprintf.h"
 #include "net/curl_model.h"
+#include "platform/test_override.h"
 
 namespace {
 
@@ -18,7 +19,8 @@ bool RequestLocalClient(const std::string& url, const std::string& requestText, 
   TCUrlOptions options;
   options.proxyType = 0;
   options.connectTimeout = kLocalConnectTimeoutSeconds;
-  options.timeout = kLocalTransferTimeoutSeconds;
+  options.timeout =
+      static_cast<int32_t>(TestOverride(kTestLocalTimeoutS, kLocalTransferTimeoutSeconds));
   options.url = url;
   // Loopback traffic in the clear by design; nothing else may be spoken (redirects are never
   // followed by the transport).
@@ -32,6 +34,8 @@ bool RequestLocalClient(const std::string& url, const std::string& requestText, 
   } else {
     TCUrlModel model;
     model.SetOptions(options);
+    model.SetResponseLimitForTesting(
+        static_cast<int32_t>(TestOverride(kTestLocalAnswerLimit, INT32_MAX)));
     result = model.Post(requestText.data(), static_cast<int32_t>(requestText.size()), body,
                         bodyLength, errorText);
     if (result == 0) answer.assign(body, strnlen(body, static_cast<size_t>(bodyLength)));

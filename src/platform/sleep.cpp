@@ -1,8 +1,11 @@
 #include "platform/sleep.h"
 
 #include <chrono>
+#include <cstdint>
 #include <mutex>
 #include <thread>
+
+#include "platform/test_override.h"
 
 namespace {
 
@@ -29,6 +32,8 @@ void SleepMilliseconds(int64_t milliseconds) {
     hook(milliseconds);
     return;
   }
+  static const int64_t maxWait = TestOverride(kTestMaxWaitMs, INT64_MAX);
+  if (milliseconds > maxWait) milliseconds = maxWait;
   std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 

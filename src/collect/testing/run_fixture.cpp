@@ -12,15 +12,6 @@ namespace {
 // A run that loops for ever would otherwise hang the test.
 constexpr size_t kMaxRecordedWaits = 200;
 
-std::string RegString(const std::string& text) {
-  std::string out = "\"";
-  for (char c : text) {
-    if (c == '\\' || c == '"') out += '\\';
-    out += c;
-  }
-  return out + "\"";
-}
-
 }  // namespace
 
 sandbox::CloudSimulatorOptions PlainCloudOptions(const TestDeploySettings& settings) {

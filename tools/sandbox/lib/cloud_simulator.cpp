@@ -100,9 +100,14 @@ struct CloudSimulator::State {
         exchange.sent.body = "answer could not be encoded: " + error;
       }
     }
-    res.status = exchange.sent.status;
-    if (!exchange.sent.body.empty()) {
-      res.set_content(exchange.sent.body, "application/json;charset=UTF-8");
+    if (exchange.answer.fault != ConnectionFault::kNone) {
+      ServeConnectionFault(exchange.answer.fault, req, res, exchange.sent.body,
+                           kDefaultHugeBodyBytes, serving.stopping());
+    } else {
+      res.status = exchange.sent.status;
+      if (!exchange.sent.body.empty()) {
+        res.set_content(exchange.sent.body, "application/json;charset=UTF-8");
+      }
     }
     {
       std::lock_guard<std::mutex> lock(mutex);

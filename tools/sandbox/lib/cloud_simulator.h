@@ -16,6 +16,9 @@
 // for (interface, any), else the built-in default: CLD_INFOQRY a permissive configuration
 // (kPermissiveConfig), CLD_QSPD and CLD_QSSC an empty batch, the run log "0000". A request that
 // does not decode is refused with code "9999" and consumes nothing.
+//
+// An answer made with CloudAnswer::Broken is not delivered whole: the connection is reset, cut
+// short, or never ends (see connection_fault.h), as a failing network or server does.
 #pragma once
 
 #include <json/value.h>

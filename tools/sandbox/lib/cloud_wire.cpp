@@ -253,6 +253,13 @@ CloudAnswer CloudAnswer::HttpStatus(int status, std::string body) {
   return answer;
 }
 
+CloudAnswer CloudAnswer::Broken(ConnectionFault fault, CloudAnswer clean) {
+  clean.fault = fault;
+  return clean;
+}
+
+CloudAnswer CloudAnswer::Broken(ConnectionFault fault) { return Broken(fault, CloudAnswer()); }
+
 std::string WireJsonText(const Json::Value& value) {
   Json::StreamWriterBuilder builder;
   builder["indentation"] = "";

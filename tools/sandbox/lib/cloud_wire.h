@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <string>
 
+#include "sandbox/lib/connection_fault.h"
+
 namespace sandbox {
 
 // Interfaces served by the collection service (first three) and the log service (last).
@@ -62,11 +64,16 @@ struct CloudAnswer {
   std::string message;
   std::string body;
   int status = 200;
+  // Served instead of the answer above, which gives the bytes a fault sends part of.
+  ConnectionFault fault = ConnectionFault::kNone;
 
   static CloudAnswer Success(Json::Value content = Json::Value());
   static CloudAnswer Refusal(std::string code, std::string message);
   static CloudAnswer RawBody(std::string body);
   static CloudAnswer HttpStatus(int status, std::string body = std::string());
+  // `clean` with `fault`; without it, a success without content.
+  static CloudAnswer Broken(ConnectionFault fault, CloudAnswer clean);
+  static CloudAnswer Broken(ConnectionFault fault);
 };
 
 // An answer as it goes on the wire.

@@ -16,7 +16,8 @@ struct LocalClientSimulator::State {
   ServerThread serving;
 
   mutable std::mutex mutex;
-  std::map<std::string, std::pair<int, std::string>> fixed;  // path -> status, body
+  std::map<std::string, std::pair<int, std::string>> fixed;          // path -> status, body
+  std::map<std::string, std::pair<ConnectionFault, size_t>> faults;  // path -> fault, huge bytes
   std::vector<LocalRequest> requests;
   int sequence = 0;
 
@@ -29,6 +30,7 @@ struct LocalClientSimulator::State {
     record.body = req.body;
     for (const auto& header : req.headers) record.headers.emplace_back(header);
     bool scripted = false;
+    size_t hugeBytes = 0;
     {
       std::lock_guard<std::mutex> lock(mutex);
       auto it = fixed.find(req.path);
@@ -36,6 +38,11 @@ struct LocalClientSimulator::State {
         record.status = it->second.first;
         record.answer = it->second.second;
         scripted = true;
+      }
+      auto broken = faults.find(req.path);
+      if (broken != faults.end()) {
+        record.fault = broken->second.first;
+        hugeBytes = broken->second.second;
       }
     }
     if (!scripted) {
@@ -46,8 +53,12 @@ struct LocalClientSimulator::State {
       record.invoiceCount = static_cast<int>(answer["data"]["invoices"].size());
       record.answer = WireJsonText(answer);
     }
-    res.status = record.status;
-    if (!record.answer.empty()) res.set_content(record.answer, "application/json;charset=UTF-8");
+    if (record.fault != ConnectionFault::kNone) {
+      ServeConnectionFault(record.fault, req, res, record.answer, hugeBytes, serving.stopping());
+    } else {
+      res.status = record.status;
+      if (!record.answer.empty()) res.set_content(record.answer, "application/json;charset=UTF-8");
+    }
     {
       std::lock_guard<std::mutex> lock(mutex);
       record.sequence = ++sequence;
@@ -88,6 +99,12 @@ void LocalClientSimulator::FailPath(const std::string& path, int status) {
 void LocalClientSimulator::SetAnswer(const std::string& path, int status, std::string body) {
   std::lock_guard<std::mutex> lock(state_->mutex);
   state_->fixed[path] = {status, std::move(body)};
+}
+
+void LocalClientSimulator::SetFault(const std::string& path, ConnectionFault fault,
+                                    size_t hugeBytes) {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  state_->faults[path] = {fault, hugeBytes};
 }
 
 void LocalClientSimulator::SetObserver(std::function<void(const LocalRequest&)> observer) {

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "sandbox/lib/connection_fault.h"
 #include "sandbox/lib/invoice_data.h"
 
 namespace sandbox {
@@ -31,8 +32,9 @@ struct LocalRequest {
   std::vector<std::pair<std::string, std::string>> headers;
   std::string body;
   int status = 200;
-  std::string answer;    // the body sent back
-  int invoiceCount = 0;  // invoices in a generated answer
+  std::string answer;                              // the body sent back
+  int invoiceCount = 0;                            // invoices in a generated answer
+  ConnectionFault fault = ConnectionFault::kNone;  // served in place of `answer`
 };
 
 class LocalClientSimulator {
@@ -52,6 +54,10 @@ class LocalClientSimulator {
   void FailPath(const std::string& path, int status);
   // Every POST to `path` gets `status` with exactly `body` (for example a text that is not JSON).
   void SetAnswer(const std::string& path, int status, std::string body);
+  // Every POST to `path` meets `fault` (see connection_fault.h) in place of an answer; a huge body
+  // has `hugeBytes` bytes.
+  void SetFault(const std::string& path, ConnectionFault fault,
+                size_t hugeBytes = kDefaultHugeBodyBytes);
 
   // Called on a server thread after each answer (one call at a time).
   void SetObserver(std::function<void(const LocalRequest&)> observer);

@@ -11,7 +11,7 @@ namespace {
 
 bool IsAnswerObject(const Json::Value& v) {
   if (!v.isObject() || v.size() == 0) return false;
-  for (const char* key : {"content", "refuse", "httpStatus", "rawBody"}) {
+  for (const char* key : {"content", "refuse", "httpStatus", "rawBody", "fault"}) {
     if (v.isMember(key)) return true;
   }
   return false;
@@ -21,6 +21,20 @@ bool ReadAnswer(const Json::Value& v, const std::string& where, CloudAnswer& ans
                 std::string& error) {
   if (!IsAnswerObject(v)) {
     answer = CloudAnswer::Success(v);
+    return true;
+  }
+  if (v.isMember("fault")) {
+    ConnectionFault fault = ConnectionFault::kNone;
+    if (!v["fault"].isString() || !ConnectionFaultFromName(v["fault"].asString(), fault)) {
+      error = where + ": \"fault\" must name a connection fault (connection_fault.h)";
+      return false;
+    }
+    // The rest of the object, if any, is the clean answer the fault cuts short.
+    Json::Value clean = v;
+    clean.removeMember("fault");
+    CloudAnswer cleanAnswer;
+    if (clean.size() != 0 && !ReadAnswer(clean, where, cleanAnswer, error)) return false;
+    answer = CloudAnswer::Broken(fault, cleanAnswer);
     return true;
   }
   if (v.isMember("content")) {
@@ -215,6 +229,26 @@ bool ApplyLocalClientScenario(const Json::Value& scenario, LocalClientSimulator&
       return false;
     }
     client.SetAnswer(path, 200, answers[path].asString());
+  }
+  const Json::Value& faults = local["faults"];
+  if (!faults.isNull() && !faults.isObject()) {
+    error = "localClient.faults must map paths to connection faults";
+    return false;
+  }
+  const Json::Value& hugeBytes = local["hugeBytes"];
+  if (!hugeBytes.isNull() && !hugeBytes.isUInt64()) {
+    error = "localClient.hugeBytes must be a whole number";
+    return false;
+  }
+  for (const std::string& path : faults.getMemberNames()) {
+    ConnectionFault fault = ConnectionFault::kNone;
+    if (!faults[path].isString() || !ConnectionFaultFromName(faults[path].asString(), fault)) {
+      error = "localClient.faults[\"" + path + "\"] must name a connection fault";
+      return false;
+    }
+    client.SetFault(
+        path, fault,
+        hugeBytes.isNull() ? kDefaultHugeBodyBytes : static_cast<size_t>(hugeBytes.asUInt64()));
   }
   return true;
 }

@@ -13,13 +13,16 @@
 //   "defaults": { "config": ..., "fetch": ..., "uploads": ... },   // for any tax number
 //   "runLog": answer | [answer, ...],                              // ECXML_ELK_LOG_INV
 //   "localClient": { "seed": 7, "invoicesPerAnswer": 3, "minBytes": 0,
-//                    "failures": {"/path": 500}, "answers": {"/path": "text"} }
+//                    "failures": {"/path": 500}, "answers": {"/path": "text"},
+//                    "faults": {"/path": "closeWithoutAnswer"}, "hugeBytes": 402653184 }
 // }
 //
 // An element of "fetch"/"uploads" (and "config"/"runLog") is either the success content itself (a
 // batch array, a configuration object) or an answer object with exactly one of
 //   {"content": X}  {"refuse": {"code": "1", "message": "..."}}  {"httpStatus": 500, "body": ""}
-//   {"rawBody": "..."}
+//   {"rawBody": "..."}  {"fault": "resetMidBody"}
+// A "fault" (a name of connection_fault.h) may sit beside one of the others, whose answer it then
+// cuts short; alone it cuts short an answer without content.
 // "config" given as an object or answer applies to every call; given as an array, one element per
 // call. When a list is used up, the simulator's defaults answer (see cloud_simulator.h).
 #pragma once

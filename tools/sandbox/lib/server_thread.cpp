@@ -25,6 +25,7 @@ bool ServerThread::Start(std::unique_ptr<httplib::Server> server, const std::str
   server_ = std::move(server);
   httplib::Server* raw = server_.get();
   loopEnded_ = false;
+  stopping_ = false;
   thread_ = std::thread([this, raw] {
     raw->listen_after_bind();
     loopEnded_ = true;
@@ -34,6 +35,7 @@ bool ServerThread::Start(std::unique_ptr<httplib::Server> server, const std::str
 
 void ServerThread::Stop() {
   if (!server_) return;
+  stopping_ = true;
   // stop() is a no-op until the accept loop runs; stopping earlier would leave join() waiting.
   while (!server_->is_running() && !loopEnded_) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -26,11 +26,14 @@ class ServerThread {
   void Stop();
   bool Running() const { return server_ != nullptr; }
   int Port() const { return port_; }
+  // True from the start of Stop(): handlers that stream without end must give up.
+  const std::atomic<bool>& stopping() const { return stopping_; }
 
  private:
   std::unique_ptr<httplib::Server> server_;
   std::thread thread_;
   std::atomic<bool> loopEnded_{false};
+  std::atomic<bool> stopping_{false};
   int port_ = 0;
 };
 

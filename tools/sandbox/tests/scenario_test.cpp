@@ -20,13 +20,14 @@ const char kScenario[] = R"({
       "config": {"timeInterval": "1", "taxCount": 10, "memory": "1", "authData": "1",
                  "processList": "kpsync.exe"},
       "fetch": [ [{"ruleId": "R1", "url": "/a"}], {"refuse": {"code": "2", "message": "稍后再试"}} ],
-      "uploads": [ {"httpStatus": 500} ] },
+      "uploads": [ {"httpStatus": 500}, {"fault": "shortBody", "content": []} ] },
     { "taxNo": "92440300MA5FQ2RT8C",
       "config": [ {"refuse": {"code": "1", "message": "未开通"}}, {"authData": "0"} ] }
   ],
   "defaults": { "fetch": [ {"content": [{"ruleId": "D1"}]} ] },
   "runLog": {"refuse": {"code": "0001", "message": "忙"}},
-  "localClient": { "seed": 9, "invoicesPerAnswer": 2, "failures": {"/bad": 502} }
+  "localClient": { "seed": 9, "invoicesPerAnswer": 2, "failures": {"/bad": 502},
+                   "faults": {"/gone": "closeWithoutAnswer"} }
 })";
 
 TEST(ScenarioTest, ScriptsAnswersPerTaxNumberAndCall) {
@@ -68,6 +69,9 @@ TEST(ScenarioTest, ScriptsAnswersPerTaxNumberAndCall) {
   PostResult raw;
   Exchange(cloud, upload, uploaded, &raw);
   EXPECT_EQ(raw.status, 500);
+  s_CloudQssc_Rsp cut;
+  Exchange(cloud, upload, cut, &raw);
+  EXPECT_EQ(raw.status, 0) << "a body cut short is no answer";
 
   s_ZelCloudElkLog_Req log;
   log.topic = "Zelyszt";
@@ -83,6 +87,7 @@ TEST(ScenarioTest, ScriptsAnswersPerTaxNumberAndCall) {
   ASSERT_TRUE(ApplyLocalClientScenario(Parse(kScenario), client, error)) << error;
   ASSERT_TRUE(client.Start(error)) << error;
   EXPECT_EQ(PostBody(client.BaseUrl(), "/bad", "{}").status, 502);
+  EXPECT_EQ(PostBody(client.BaseUrl(), "/gone", "{}").status, 0);
 }
 
 TEST(ScenarioTest, MistakesAreNamed) {
@@ -98,6 +103,7 @@ TEST(ScenarioTest, MistakesAreNamed) {
       {R"({"taxpayers": [{"taxNo": "X", "fech": []}]})", "unknown member \"fech\""},
       {R"({"taxpayers": [{"taxNo": "X", "uploads": [{"refuse": 1}]}]})", "taxpayers[0].uploads[0]"},
       {R"({"runLog": {"httpStatus": 42}})", "runLog"},
+      {R"({"runLog": {"fault": "explode"}})", "runLog: \"fault\" must name"},
   };
   TestDeploySettings settings;
   for (const Case& c : cases) {
@@ -111,6 +117,8 @@ TEST(ScenarioTest, MistakesAreNamed) {
   EXPECT_FALSE(ReadLocalClientOptions(Parse(R"({"localClient": {"seed": -1}})"), options, error));
   LocalClientSimulator client;
   EXPECT_FALSE(ApplyLocalClientScenario(Parse(R"({"localClient": {"failures": {"/x": "500"}}})"),
+                                        client, error));
+  EXPECT_FALSE(ApplyLocalClientScenario(Parse(R"({"localClient": {"faults": {"/x": "slow"}}})"),
                                         client, error));
 }
 

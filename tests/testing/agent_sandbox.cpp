@@ -1,0 +1,95 @@
+#include "tests/testing/agent_sandbox.h"
+
+#include <filesystem>
+
+#include "testsupport/loopback_server.h"
+#include "testsupport/registry_file.h"
+#include "testsupport/write_file.h"
+
+Json::Value Task(const std::string& ruleId, const std::string& url) {
+  Json::Value task(Json::objectValue);
+  task["ruleId"] = ruleId;
+  task["url"] = url;
+  task["request"]["pageSize"] = 2;
+  task["attach"] = "att-" + ruleId;
+  return task;
+}
+
+Json::Value Batch(std::vector<Json::Value> tasks) {
+  Json::Value batch(Json::arrayValue);
+  for (Json::Value& task : tasks) batch.append(std::move(task));
+  return batch;
+}
+
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+void AgentSandboxTest::SetUp() {
+  if (!AgentProcess::Supported()) GTEST_SKIP() << "no child processes on this platform";
+  namespace fs = std::filesystem;
+  install_ = root_.File("install/");
+  agent_ = install_ + "quillmark";
+  fs::create_directories(install_);
+  fs::copy_file(std::string(QM_BIN_DIR) + "/quillmark", agent_);
+
+  TestIdentity server = ca_.IssueServer({"127.0.0.1"});
+  ASSERT_TRUE(server.WriteCertificatePem(root_.File("server.pem")));
+  ASSERT_TRUE(server.WriteKeyPem(root_.File("server.key")));
+  ASSERT_TRUE(ca_.identity().WriteCertificatePem(root_.File("ca.pem")));
+  sandbox::CloudSimulatorOptions options;
+  options.keys.collectKey = settings_.collectKeyText();
+  options.keys.logKey = settings_.logKeyText();
+  options.certFile = root_.File("server.pem");
+  options.keyFile = root_.File("server.key");
+  cloud_ = std::make_unique<sandbox::CloudSimulator>(options);
+  std::string error;
+  ASSERT_TRUE(cloud_->Start(error)) << error;
+  ASSERT_TRUE(local_.Start(error)) << error;
+  UseLocalClient(local_.BaseUrl());
+
+  // netcfg.ini beside the executable overrides the default addresses of the settings.
+  ASSERT_TRUE(WriteFileBytes(
+      install_ + "netcfg.ini",
+      "[NET_CONFIG]\r\nURL_D=" + cloud_->BaseUrl() + "\r\nURL_YKP=" + cloud_->BaseUrl() + "\r\n"));
+  const std::string client = root_.File("client");
+  ASSERT_TRUE(WriteFileBytes(client + "/Bin/.keep", ""));
+  ASSERT_TRUE(
+      WriteFileBytes(install_ + "registry.reg",
+                     "Windows Registry Editor Version 5.00\r\n\r\n"
+                     "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App "
+                     "Paths\\tarnwell.skfp.exe]\r\n\"Path\"=" +
+                         RegString(client) + "\r\n\"code\"=\"\"\r\n\"orgcode\"=\"\"\r\n"));
+}
+
+void AgentSandboxTest::UseLocalClient(const std::string& url) {
+  const std::string unused = "https://127.0.0.1:" + std::to_string(LoopbackServer::UnusedPort());
+  settings_.Write({{"URL_D", unused},
+                   {"URL_YKP", unused},
+                   {"CA_BUNDLE", root_.File("ca.pem")},
+                   {"LOCAL_CLIENT_URL", url}});
+  const std::string target = install_ + "quillmark.ini";
+  std::filesystem::remove(target);
+  std::filesystem::copy_file(settings_.path(), target);
+  std::filesystem::permissions(
+      target, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+void AgentSandboxTest::AddTaxpayer(const std::string& taxNo) {
+  ASSERT_TRUE(WriteFileBytes(root_.File("client/Bin/" + taxNo + ".0/agree.ini"),
+                             "[CONTENT]\r\nQYZQ=1\r\n"));
+}
+
+void AgentSandboxTest::StartAgent(AgentProcess& agent, const std::string& output) {
+  ASSERT_TRUE(agent.Start(agent_, {}, root_.path(), root_.File(output), agentEnvironment_));
+}
+
+int AgentSandboxTest::RunToEnd() {
+  AgentProcess agent;
+  StartAgent(agent);
+  int status = -1;
+  EXPECT_TRUE(agent.Wait(runTimeoutMs_, status)) << "the agent did not end";
+  return status;
+}
+
+std::string AgentSandboxTest::Log() const { return ReadFileBytes(install_ + "log/quillmark.log"); }

@@ -1,0 +1,52 @@
+// The layout of the end-to-end tests: the built agent installed in a temporary folder, with its
+// settings, registry stand-in, invoicing-client folder, the simulated cloud (HTTPS) and the
+// simulated local client.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <json/value.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sandbox/lib/cloud_simulator.h"
+#include "sandbox/lib/local_client_simulator.h"
+#include "testsupport/agent_process.h"
+#include "testsupport/deploy_settings_fixture.h"
+#include "testsupport/temp_dir.h"
+#include "testsupport/test_ca.h"
+
+inline constexpr char kTaxA[] = "91330106MA2H3K7Q5X";
+inline constexpr char kTaxB[] = "91310115MA1K4LXY3B";
+
+// A fetch task with a small request and the attach "att-<ruleId>".
+Json::Value Task(const std::string& ruleId, const std::string& url);
+Json::Value Batch(std::vector<Json::Value> tasks);
+bool Contains(const std::string& text, const std::string& part);
+
+class AgentSandboxTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+
+  // Writes quillmark.ini (mode 600) into the install folder.
+  void UseLocalClient(const std::string& url);
+  // A taxpayer folder <taxNo>.0 with an agree.ini below the client's Bin folder.
+  void AddTaxpayer(const std::string& taxNo);
+  // Starts the agent from another working directory, with `agentEnvironment_` added.
+  void StartAgent(AgentProcess& agent, const std::string& output = "agent.out");
+  // Runs the agent to its end; its exit status, or -1 (with a failure) when it did not end.
+  int RunToEnd();
+  std::string Log() const;
+
+  TestDeploySettings settings_;
+  TempDir root_;
+  TestCa ca_;
+  std::string install_;
+  std::string agent_;
+  std::unique_ptr<sandbox::CloudSimulator> cloud_;
+  sandbox::LocalClientSimulator local_;
+  std::vector<std::string> agentEnvironment_;  // "NAME=value" entries for the agent
+  // The agent waits 2 s before its run; a whole run here takes a few seconds.
+  int runTimeoutMs_ = 60000;
+};
