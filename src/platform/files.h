@@ -32,3 +32,16 @@ bool ListDirectory(const std::string& directory, std::vector<DirectoryEntry>& en
 // True when a user other than the owner (group or others) may read the file. Always false on
 // Windows, where the installer restricts the file's ACL.
 bool IsReadableByOthers(const std::string& path);
+
+// What tells one state of a file from another: its identity, size and last write time.
+struct FileVersion {
+  unsigned long long id = 0;  // inode (Linux); 0 on Windows, where the path names the file
+  unsigned long long size = 0;
+  long long modified = 0;  // system-specific units, only compared
+  bool operator==(const FileVersion& other) const {
+    return id == other.id && size == other.size && modified == other.modified;
+  }
+};
+
+// False when the file cannot be examined.
+bool ReadFileVersion(const std::string& path, FileVersion& version);
