@@ -26,6 +26,8 @@ namespace {
 
 constexpr size_t kBodySize = 64u << 20;
 constexpr size_t kRequestSize = 1024;
+// Long enough for several requests each, so one slow request on a busy machine does not decide.
+constexpr double kMinSeconds = 2.0;
 
 const std::string& RequestBody() {
   static const std::string body = [] {
@@ -184,18 +186,22 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("transport/post_1KiB_receive_64MiB", BM_TransportPost,
                                server.Url("/body"))
       ->Unit(benchmark::kMillisecond)
+      ->MinTime(kMinSeconds)
       ->UseRealTime();
   benchmark::RegisterBenchmark("transport/post_1KiB_receive_64MiB_chunked", BM_TransportPost,
                                server.Url("/chunked"))
       ->Unit(benchmark::kMillisecond)
+      ->MinTime(kMinSeconds)
       ->UseRealTime();
   benchmark::RegisterBenchmark("curl_tool/post_1KiB_receive_64MiB", BM_CurlTool,
                                server.Url("/body"), requestFile)
       ->Unit(benchmark::kMillisecond)
+      ->MinTime(kMinSeconds)
       ->UseRealTime();
   benchmark::RegisterBenchmark("curl_tool/post_1KiB_receive_64MiB_chunked", BM_CurlTool,
                                server.Url("/chunked"), requestFile)
       ->Unit(benchmark::kMillisecond)
+      ->MinTime(kMinSeconds)
       ->UseRealTime();
   RecordingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);

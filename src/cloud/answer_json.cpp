@@ -452,6 +452,20 @@ bool StartsWithNoToken(const std::string& answer) {
   return false;
 }
 
+// Length of the answer as one JSON string, quotes included.
+size_t EscapedSize(const std::string& answer) {
+  size_t size = 2;
+  for (char c : answer) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (u >= 0x20 && u != '"' && u != '\\') {
+      size += 1;
+    } else {
+      size += std::strchr("\"\\\b\f\n\r\t", c) != nullptr && c != '\0' ? 2 : 6;
+    }
+  }
+  return size;
+}
+
 }  // namespace
 
 bool AppendAnswerJsonDirect(const std::string& answer, std::string& out) {
@@ -460,6 +474,9 @@ bool AppendAnswerJsonDirect(const std::string& answer, std::string& out) {
   const std::lconv* numeric = std::localeconv();
   if (numeric == nullptr || std::strcmp(numeric->decimal_point, ".") != 0) return false;
   if (StartsWithNoToken(answer)) {
+    // Sized before it is written: escapes make the text longer than the answer, and growing a
+    // full buffer would copy it.
+    out.reserve(out.size() + EscapedSize(answer));
     AppendCompactJsonString(out, answer.data(), answer.data() + answer.size());
     return true;
   }
