@@ -3,8 +3,8 @@
 //
 // Wall time: mean real time per request of TCUrlModel::Post (a fresh model each time, as the agent
 // does) and of one `curl` process run through std::system (its process start included, its body
-// written to /dev/null), compared at the end (target: transport within 1.5x of the tool). The
-// server announces Content-Length; a chunked body is timed too, for information.
+// written to /dev/null), compared at the end (target: transport within 1.5x of the tool), once
+// for a body with Content-Length and once for a chunked body (no length announced).
 // Peak memory: this program is started again as a child that does nothing but one receive and
 // reports the peak resident set size (VmHWM of /proc/self/status, Linux) after it, next to the same
 // figure for a child that receives one byte; target: peak below twice the body size.
@@ -26,6 +26,8 @@ namespace {
 
 constexpr size_t kBodySize = 64u << 20;
 constexpr size_t kRequestSize = 1024;
+// Long enough for several requests each, so one slow request on a busy machine does not decide.
+constexpr double kMinSeconds = 2.0;
 
 const std::string& RequestBody() {
   static const std::string body = [] {
@@ -184,15 +186,22 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("transport/post_1KiB_receive_64MiB", BM_TransportPost,
                                server.Url("/body"))
       ->Unit(benchmark::kMillisecond)
+      ->MinTime(kMinSeconds)
       ->UseRealTime();
-  // For information: a body without Content-Length grows block by block.
   benchmark::RegisterBenchmark("transport/post_1KiB_receive_64MiB_chunked", BM_TransportPost,
                                server.Url("/chunked"))
       ->Unit(benchmark::kMillisecond)
+      ->MinTime(kMinSeconds)
       ->UseRealTime();
   benchmark::RegisterBenchmark("curl_tool/post_1KiB_receive_64MiB", BM_CurlTool,
                                server.Url("/body"), requestFile)
       ->Unit(benchmark::kMillisecond)
+      ->MinTime(kMinSeconds)
+      ->UseRealTime();
+  benchmark::RegisterBenchmark("curl_tool/post_1KiB_receive_64MiB_chunked", BM_CurlTool,
+                               server.Url("/chunked"), requestFile)
+      ->Unit(benchmark::kMillisecond)
+      ->MinTime(kMinSeconds)
       ->UseRealTime();
   RecordingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -201,14 +210,16 @@ int main(int argc, char** argv) {
 
   int failures = 0;
   const auto& mean = reporter.meanSeconds;
-  const auto transport = mean.find("transport/post_1KiB_receive_64MiB");
-  const auto tool = mean.find("curl_tool/post_1KiB_receive_64MiB");
-  if (transport != mean.end() && tool != mean.end()) {
+  for (const char* suffix : {"", "_chunked"}) {
+    const auto transport = mean.find(std::string("transport/post_1KiB_receive_64MiB") + suffix);
+    const auto tool = mean.find(std::string("curl_tool/post_1KiB_receive_64MiB") + suffix);
+    if (transport == mean.end() || tool == mean.end()) continue;
     const double ratio = transport->second / tool->second;
     std::printf(
-        "wall time per request: transport %.1f ms, curl tool %.1f ms, ratio %.2f "
+        "wall time per request%s: transport %.1f ms, curl tool %.1f ms, ratio %.2f "
         "(target <= 1.5): %s\n",
-        transport->second * 1e3, tool->second * 1e3, ratio, ratio <= 1.5 ? "met" : "MISSED");
+        *suffix != '\0' ? " (chunked body)" : "", transport->second * 1e3, tool->second * 1e3,
+        ratio, ratio <= 1.5 ? "met" : "MISSED");
     failures += ratio <= 1.5 ? 0 : 1;
   }
 

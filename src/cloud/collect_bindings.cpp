@@ -1,6 +1,8 @@
 #include <utility>
 
+#include "cloud/answer_json.h"
 #include "cloud/bindings.h"
+#include "cloud/compact_json.h"
 #include "cloud/outer_answer.h"
 #include "cloud/read_rules.h"
 #include "codec/text.h"
@@ -59,6 +61,34 @@ bool ReadCollectConfig(const Json::Value& decoded, s_CloudQscx_Rsp& response,
   response.memory = TextToDouble(memory);
   response.taxCount = taxCount;
   return true;
+}
+
+// CompactJsonText of `inner` with one more member, "response", holding the answer as uploaded.
+// The answer is read straight into the text: no tree of it, no second copy of the text.
+std::string InnerTextWithAnswer(const Json::Value& inner, const std::string& answer) {
+  static const std::string kName = "response";
+  std::string text;
+  text.reserve(answer.size() + 512);
+  text += '{';
+  bool placed = false;
+  auto appendAnswer = [&] {
+    if (text.size() > 1) text += ',';
+    text += "\"response\":";
+    AppendAnswerJson(answer, text);
+    placed = true;
+  };
+  for (auto it = inner.begin(); it != inner.end(); ++it) {
+    const std::string name = it.name();
+    // std::string orders by unsigned bytes, as jsoncpp orders member names.
+    if (!placed && kName < name) appendAnswer();
+    if (text.size() > 1) text += ',';
+    AppendCompactJsonString(text, name.data(), name.data() + name.size());
+    text += ':';
+    AppendCompactJson(text, *it);
+  }
+  if (!placed) appendAnswer();
+  text += "}\n";
+  return text;
 }
 
 // CLD_QSPD and CLD_QSSC answers carry the decoded value as a whole.
@@ -150,9 +180,13 @@ bool Json_CloudQssc::BuildRequest(const CldReqData& request, std::string& packet
   inner["taxNo"] = typed->taxNo;
   inner["machineNo"] = typed->machineNo;
   inner["ruleId"] = typed->ruleId;
-  inner["response"] = typed->response;
   inner["macAddr"] = typed->macAddr;
   inner["attach"] = typed->attach;
+  if (typed->responseText != nullptr) {
+    return BuildCollectPacketFromText(InnerTextWithAnswer(inner, *typed->responseText), packet,
+                                      errorText) == 0;
+  }
+  inner["response"] = typed->response;
   return BuildCollectPacket(inner, packet, errorText) == 0;
 }
 

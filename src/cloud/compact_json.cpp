@@ -1,16 +1,32 @@
 #include "cloud/compact_json.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
+#include <string_view>
 
 namespace {
 
-void AppendQuoted(std::string& out, const char* begin, const char* end) {
-  static const char kHex[] = "0123456789ABCDEF";
+// Bytes a string keeps as they are: everything but the quote, the backslash and control bytes.
+bool IsPlainStringByte(unsigned char c) { return c >= 0x20 && c != '"' && c != '\\'; }
+
+}  // namespace
+
+void AppendCompactJsonString(std::string& out, const char* begin, const char* end) {
   out += '"';
-  for (const char* p = begin; p != end; ++p) {
-    const unsigned char c = static_cast<unsigned char>(*p);
+  AppendCompactJsonEscaped(out, begin, end);
+  out += '"';
+}
+
+void AppendCompactJsonEscaped(std::string& out, const char* begin, const char* end) {
+  static const char kHex[] = "0123456789ABCDEF";
+  const char* p = begin;
+  while (p != end) {
+    const char* run = p;
+    while (p != end && IsPlainStringByte(static_cast<unsigned char>(*p))) ++p;
+    out.append(run, static_cast<size_t>(p - run));  // GBK and UTF-8 bytes pass unchanged
+    if (p == end) break;
+    const unsigned char c = static_cast<unsigned char>(*p++);
     switch (c) {
       case '"':
         out += "\\\"";
@@ -33,22 +49,18 @@ void AppendQuoted(std::string& out, const char* begin, const char* end) {
       case '\t':
         out += "\\t";
         break;
-      default:
-        if (c < 0x20) {  // a NUL byte inside a string included: the text must stay valid JSON
-          out += "\\u00";
-          out += kHex[c >> 4];
-          out += kHex[c & 0x0F];
-        } else {
-          out += static_cast<char>(c);  // GBK and UTF-8 bytes pass unchanged
-        }
+      default: {
+        // A NUL byte inside a string included: the text must stay valid JSON.
+        const char escape[] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0x0F]};
+        out.append(escape, sizeof escape);
+      }
     }
   }
-  out += '"';
 }
 
 // jsoncpp's rendering of a double: 17 significant digits, "." whatever the locale, ".0" added
 // when the text would read as an integer, and its stand-ins for the non-finite values.
-void AppendDouble(std::string& out, double value) {
+void AppendCompactJsonDouble(std::string& out, double value) {
   if (std::isnan(value)) {
     out += "null";
     return;
@@ -57,18 +69,18 @@ void AppendDouble(std::string& out, double value) {
     out += value < 0 ? "-1e+9999" : "1e+9999";
     return;
   }
+  // std::to_chars with a precision writes what printf's %.17g writes in the "C" locale, without
+  // its cost; answers carry an amount in every other member.
   char buffer[64];
-  int length = std::snprintf(buffer, sizeof buffer, "%.17g", value);
-  if (length <= 0) return;
-  std::string text(buffer, static_cast<size_t>(length));
-  for (char& c : text) {
-    if (c == ',') c = '.';
-  }
-  if (text.find('.') == std::string::npos && text.find('e') == std::string::npos) text += ".0";
+  const std::to_chars_result written =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 17);
+  if (written.ec != std::errc()) return;
+  const std::string_view text(buffer, static_cast<size_t>(written.ptr - buffer));
   out += text;
+  if (text.find_first_of(".e") == std::string_view::npos) out += ".0";
 }
 
-void AppendValue(std::string& out, const Json::Value& value) {
+void AppendCompactJson(std::string& out, const Json::Value& value) {
   switch (value.type()) {
     case Json::nullValue:
       out += "null";
@@ -80,13 +92,13 @@ void AppendValue(std::string& out, const Json::Value& value) {
       out += std::to_string(value.asLargestUInt());
       break;
     case Json::realValue:
-      AppendDouble(out, value.asDouble());
+      AppendCompactJsonDouble(out, value.asDouble());
       break;
     case Json::stringValue: {
       const char* begin = nullptr;
       const char* end = nullptr;
       if (value.getString(&begin, &end))
-        AppendQuoted(out, begin, end);
+        AppendCompactJsonString(out, begin, end);
       else
         out += "\"\"";
       break;
@@ -99,7 +111,7 @@ void AppendValue(std::string& out, const Json::Value& value) {
       const Json::ArrayIndex size = value.size();
       for (Json::ArrayIndex i = 0; i < size; ++i) {
         if (i > 0) out += ',';
-        AppendValue(out, value[i]);
+        AppendCompactJson(out, value[i]);
       }
       out += ']';
       break;
@@ -114,11 +126,11 @@ void AppendValue(std::string& out, const Json::Value& value) {
         const char* nameEnd = nullptr;
         const char* name = it.memberName(&nameEnd);
         if (name != nullptr)
-          AppendQuoted(out, name, nameEnd);
+          AppendCompactJsonString(out, name, nameEnd);
         else
-          AppendQuoted(out, nullptr, nullptr);
+          AppendCompactJsonString(out, nullptr, nullptr);
         out += ':';
-        AppendValue(out, *it);
+        AppendCompactJson(out, *it);
       }
       out += '}';
       break;
@@ -126,11 +138,9 @@ void AppendValue(std::string& out, const Json::Value& value) {
   }
 }
 
-}  // namespace
-
 std::string CompactJsonText(const Json::Value& value) {
   std::string out;
-  AppendValue(out, value);
+  AppendCompactJson(out, value);
   out += '\n';
   return out;
 }

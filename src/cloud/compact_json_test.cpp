@@ -4,7 +4,10 @@
 #include <json/writer.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
+#include <random>
 
 namespace {
 
@@ -70,6 +73,20 @@ TEST(CompactJsonText, NumbersMatchJsoncppFastWriter) {
   Json::FastWriter writer;
   for (const Json::Value& value : values) EXPECT_EQ(CompactJsonText(value), writer.write(value));
   EXPECT_EQ(CompactJsonText(values), writer.write(values));
+
+  // Amounts with two decimals, and doubles of any bit pattern.
+  std::mt19937_64 random(20261216);
+  for (int i = 0; i < 200000; ++i) {
+    const uint64_t bits = random();
+    double d = 0;
+    if (i % 2 == 0) {
+      d = static_cast<double>(static_cast<int64_t>(bits % 20000000) - 10000000) / 100.0;
+    } else {
+      std::memcpy(&d, &bits, sizeof d);
+    }
+    const Json::Value value(d);
+    ASSERT_EQ(CompactJsonText(value), writer.write(value)) << i;
+  }
 }
 
 }  // namespace

@@ -1,30 +1,50 @@
+#include <utility>
+
 #include "cloud/compact_json.h"
 #include "cloud/content_key.h"
 #include "cloud/packet_codec.h"
 #include "codec/sm4.h"
 #include "codec/zip.h"
 
+namespace {
+
+// Gives the memory back now rather than when the owner goes out of scope.
+void Release(std::string& text) { std::string().swap(text); }
+
+}  // namespace
+
 int CJsonBase::BuildCollectPacket(const Json::Value& inner, std::string& packet,
                                   std::string& error) const {
-  Json::Value outer(Json::objectValue);
-  outer["appid"] = appId;
-  outer["zipCode"] = "0";
-  outer["encryptCode"] = "4";
+  return BuildCollectPacketFromText(CompactJsonText(inner), packet, error);
+}
 
-  std::string text = CompactJsonText(inner);
-  if (text.size() >= kCompressThreshold) {
-    std::string compressed;
-    if (!ZipCompress(text, compressed, error)) return -1;
-    text.swap(compressed);
-    outer["zipCode"] = "1";
+int CJsonBase::BuildCollectPacketFromText(std::string text, std::string& packet,
+                                          std::string& error) const {
+  const bool compressed = text.size() >= kCompressThreshold;
+  if (compressed) {
+    std::string zipped;
+    if (!ZipCompress(text, zipped, error)) return -1;
+    text.swap(zipped);
   }
 
   std::string key;
   if (!CollectContentKey(key, error)) return -1;
   std::string content;
   if (!Sm4EncryptBase64(text, key, content, error)) return -1;
-  outer["content"] = content;
-  packet = CompactJsonText(outer);
+  Release(text);
+
+  // CompactJsonText of {appid, content, encryptCode "4", zipCode}: the members in name order,
+  // the Base64 content needing no escapes, written without a tree so it is copied once.
+  std::string outer;
+  outer.reserve(content.size() + appId.size() * 6 + 64);
+  outer += "{\"appid\":";
+  AppendCompactJsonString(outer, appId.data(), appId.data() + appId.size());
+  outer += ",\"content\":\"";
+  outer += content;
+  Release(content);
+  outer += compressed ? "\",\"encryptCode\":\"4\",\"zipCode\":\"1\"}\n"
+                      : "\",\"encryptCode\":\"4\",\"zipCode\":\"0\"}\n";
+  packet = std::move(outer);
   return 0;
 }
 

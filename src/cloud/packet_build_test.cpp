@@ -214,3 +214,22 @@ TEST_F(PacketBuildTest, ARecordOfAnotherInterfaceIsRefused) {
 }
 
 }  // namespace
+
+TEST_F(PacketBuildTest, AppIdFollowsTheAgentFileWhenItIsReplacedOrGoes) {
+  const std::string path = settings_.directory() + kAgentExecutableName;
+  const std::string first = WriteAgentFile();
+  EXPECT_EQ(Json_CloudQspd().appId, first);
+  EXPECT_EQ(Json_CloudQssc().appId, first);
+
+  const std::string newer = "a newer agent executable";
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << newer;
+  EXPECT_EQ(Json_CloudQssc().appId, OpenSslMd5Hex(newer));
+
+  std::remove(path.c_str());
+  LogCapture log;
+  EXPECT_EQ(Json_CloudQspd().appId, "");
+  EXPECT_EQ(Json_CloudQssc().appId, "");
+  ASSERT_EQ(log.lines().size(), 2u);  // every packet built without the file says so
+  for (const std::string& line : log.lines())
+    EXPECT_NE(line.find("fopen failed:" + path), std::string::npos);
+}

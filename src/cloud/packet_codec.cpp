@@ -1,6 +1,7 @@
 #include "cloud/packet_codec.h"
 
 #include <limits>
+#include <mutex>
 
 #include "cloud/compact_json.h"
 #include "cloud/read_rules.h"
@@ -12,9 +13,49 @@ CJsonBase::CJsonBase() : moduleDir(ModuleDirectory()) {}
 
 CJsonBase::~CJsonBase() = default;
 
+namespace {
+
+// The digest of the file last hashed, kept while the file stays as it was: the agent's own
+// executable is hashed for every CLD_QSPD and CLD_QSSC packet built and parsed.
+struct CachedDigest {
+  std::string path;
+  FileVersion version;
+  std::string digest;
+};
+
+std::mutex& DigestMutex() {
+  static auto* mutex = new std::mutex();
+  return *mutex;
+}
+
+CachedDigest& LastDigest() {
+  static auto* digest = new CachedDigest();
+  return *digest;
+}
+
+std::string FileMd5HexCached(const std::string& path, std::string& error) {
+  FileVersion before;
+  const bool examined = ReadFileVersion(path, before);
+  {
+    std::lock_guard<std::mutex> lock(DigestMutex());
+    const CachedDigest& last = LastDigest();
+    if (examined && last.path == path && last.version == before) return last.digest;
+  }
+  std::string digest = FileMd5Hex(path, error);
+  FileVersion after;
+  // Kept only when the file did not change while it was read.
+  if (!digest.empty() && examined && ReadFileVersion(path, after) && after == before) {
+    std::lock_guard<std::mutex> lock(DigestMutex());
+    LastDigest() = CachedDigest{path, after, digest};
+  }
+  return digest;
+}
+
+}  // namespace
+
 std::string CJsonBase::ModuleFileMd5(const std::string& name) const {
   std::string error;
-  std::string digest = FileMd5Hex(moduleDir + name, error);
+  std::string digest = FileMd5HexCached(moduleDir + name, error);
   if (digest.empty()) {
     aprintf1("%s", error.c_str());
     aprintf1("\n");

@@ -34,6 +34,9 @@ class CJsonBase {
   // Request outer packet {appid, content, encryptCode "4", zipCode "0"/"1"} of the collection
   // interfaces, content under the collection key. 0 with `packet` set, or -1 with `error` set.
   int BuildCollectPacket(const Json::Value& inner, std::string& packet, std::string& error) const;
+  // The same from the inner packet's compact text (final line feed included), which it consumes:
+  // each intermediate form is released as soon as the next one exists.
+  int BuildCollectPacketFromText(std::string text, std::string& packet, std::string& error) const;
 
   // The run-log packet: never compressed, content under the run-log key.
   static int BuildRunLogPacket(const Json::Value& inner, std::string& packet, std::string& error);

@@ -61,6 +61,9 @@ struct s_CloudQssc_Req : CldReqData {
   std::string ruleId;
   int32_t machineNo = 0;
   Json::Value response;
+  // When set, the answer text that `response` would hold parsed; it is then read straight into
+  // the packet without a tree and `response` is ignored. Must outlive the Send call.
+  const std::string* responseText = nullptr;
   std::string macAddr;
   std::string attach;
 };

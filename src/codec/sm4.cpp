@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "codec/base64.h"
 #include "codec/messages.h"
@@ -142,37 +143,37 @@ void Sm4CryptBlocks(const Sm4RoundKeys& keys, const unsigned char* in, unsigned 
 
 bool Sm4EncryptBase64(const std::string& plaintext, const std::string& key, std::string& output,
                       std::string& error) {
-  size_t length = plaintext.size();
-  // (length / 3) * 4 + 128 holds the zero-filled blocks, their Base64 text and the terminator.
-  unsigned char* buffer = nullptr;
-  if (length / 3 <= (SIZE_MAX - 128) / 4) {
-    buffer = static_cast<unsigned char*>(std::calloc(length / 3 * 4 + 128, 1));
-  }
-  if (buffer == nullptr) {
+  const size_t length = plaintext.size();
+  const size_t fullBlocks = length / 16;
+  const size_t rest = length % 16;
+  const size_t cipherLength = fullBlocks * 16 + (rest != 0 ? 16 : 0);
+  // Encrypted straight into the string that ends up holding the Base64 text, then encoded in
+  // place: one buffer of the result's size, no copy.
+  size_t textLength = 0;
+  if (cipherLength < length || !Base64EncodedLength(cipherLength, textLength)) {
     error = kOutOfMemoryText;
     return false;
   }
+  try {
+    output.assign(textLength, '\0');
+  } catch (const std::bad_alloc&) {
+    error = kOutOfMemoryText;
+    return false;
+  }
+  unsigned char* buffer = reinterpret_cast<unsigned char*>(&output[0]);
   unsigned char keyBytes[16];
   KeyBytes(key, keyBytes);
   Sm4RoundKeys keys;
   Sm4ExpandKey(keyBytes, keys);
 
   const unsigned char* in = reinterpret_cast<const unsigned char*>(plaintext.data());
-  size_t fullBlocks = length / 16;
-  size_t rest = length % 16;
   Sm4CryptBlocks(keys, in, buffer, fullBlocks);
-  size_t cipherLength = fullBlocks * 16;
   if (rest != 0) {
     unsigned char last[16] = {};
-    std::memcpy(last, in + cipherLength, rest);
-    Sm4CryptBlocks(keys, last, buffer + cipherLength, 1);
-    cipherLength += 16;
+    std::memcpy(last, in + fullBlocks * 16, rest);
+    Sm4CryptBlocks(keys, last, buffer + fullBlocks * 16, 1);
   }
-  Base64EncodeInPlace(buffer, cipherLength);
-  size_t textLength = 0;
-  Base64EncodedLength(cipherLength, textLength);
-  output.assign(reinterpret_cast<const char*>(buffer), textLength);
-  std::free(buffer);
+  Base64EncodeInPlace(buffer, cipherLength);  // its terminator lands on the string's own
   return true;
 }
 

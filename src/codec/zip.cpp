@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <new>
 
 #include "codec/base64.h"
 #include "codec/messages.h"
@@ -79,21 +80,24 @@ bool ZipCompress(const std::string& input, std::string& output, std::string& err
     error = ZlibErrorText(kCompressCodePrefix, code);
     return false;
   }
-  // (length * 4) / 3 + 32 also holds the "=" filling and the terminator.
-  unsigned char* text = nullptr;
-  if (compressedLength <= (SIZE_MAX - 32) / 4) text = AllocateZeroed(compressedLength * 4 / 3 + 32);
-  if (text == nullptr) {
+  // The stream is copied once, into the string that holds its Base64 text, and encoded there.
+  size_t textLength = 0;
+  if (!Base64EncodedLength(compressedLength, textLength)) {
     std::free(compressed);
     error = outOfMemory;
     return false;
   }
+  try {
+    output.assign(textLength, '\0');
+  } catch (const std::bad_alloc&) {
+    std::free(compressed);
+    error = outOfMemory;
+    return false;
+  }
+  unsigned char* text = reinterpret_cast<unsigned char*>(&output[0]);
   std::memcpy(text, compressed, compressedLength);
   std::free(compressed);
-  Base64EncodeInPlace(text, compressedLength);
-  size_t textLength = 0;
-  Base64EncodedLength(compressedLength, textLength);
-  output.assign(reinterpret_cast<const char*>(text), textLength);
-  std::free(text);
+  Base64EncodeInPlace(text, compressedLength);  // its terminator lands on the string's own
   return true;
 }
 

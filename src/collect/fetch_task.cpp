@@ -1,9 +1,5 @@
 #include "collect/fetch_task.h"
 
-#include <json/reader.h>
-
-#include <exception>
-
 #include "cloud/compact_json.h"
 
 namespace {
@@ -39,15 +35,4 @@ bool PrepareLocalRequest(const Json::Value& task, const std::string& baseUrl, st
   url = baseUrl + path;
   requestText = CompactJsonText(task["request"]);
   return true;
-}
-
-Json::Value AnswerToJson(const std::string& answer) {
-  Json::Value parsed;
-  try {
-    Json::Reader reader;
-    if (reader.parse(answer, parsed)) return parsed;
-  } catch (const std::exception&) {
-    // The reader throws on nesting beyond its depth limit; such an answer is kept as text.
-  }
-  return Json::Value(answer);
 }

@@ -14,6 +14,9 @@ namespace {
 // First block of a response of unknown length; later blocks grow by half, so a body of n bytes
 // costs O(n) copying and at most 1.5 n bytes of address space.
 constexpr size_t kFirstBlockSize = 16 * 1024;
+// A body of unknown length asks for its pages this far ahead of the bytes written, a few system
+// calls instead of a fault per page, and never much more resident memory than it has bytes.
+constexpr size_t kPrefaultStep = 1u << 20;
 // An announced Content-Length is trusted for the first block up to this size; a larger body then
 // grows like one of unknown length, so a lying server cannot make us reserve gigabytes.
 constexpr size_t kMaxAnnouncedBlockSize = 256u << 20;
@@ -38,6 +41,8 @@ void TCUrlModel::Reset() {
   responseData = nullptr;
   responseLength = 0;
   responseCapacity = 0;
+  responsePrefaulted = 0;
+  responseSized = false;
   if (headers != nullptr) {
     curl_slist_free_all(headers);
     headers = nullptr;
@@ -203,6 +208,7 @@ bool TCUrlModel::AppendResponse(const char* chunk, size_t n) {
           std::max(needed, std::min(static_cast<size_t>(announced) + 1, kMaxAnnouncedBlockSize));
       responseData = static_cast<char*>(AllocateLargeBlock(size));
       if (responseData != nullptr) responseCapacity = size;
+      responseSized = responseData != nullptr;
     }
   }
   if (needed > responseCapacity) {
@@ -213,6 +219,11 @@ bool TCUrlModel::AppendResponse(const char* chunk, size_t n) {
     if (block == nullptr) return false;
     responseData = static_cast<char*>(block);
     responseCapacity = grown;
+  }
+  if (!responseSized && needed > responsePrefaulted) {
+    const size_t until = std::min(responseCapacity, needed + kPrefaultStep);
+    PrefaultRange(responseData + responsePrefaulted, until - responsePrefaulted);
+    responsePrefaulted = until;
   }
   if (n != 0) std::memcpy(responseData + length, chunk, n);
   responseLength = static_cast<int32_t>(length + n);

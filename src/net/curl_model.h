@@ -77,7 +77,9 @@ class TCUrlModel {
   TCUrlOptions options;
   char* responseData = nullptr;  // always followed by one uncounted NUL byte
   int32_t responseLength = 0;
-  size_t responseCapacity = 0;  // bytes allocated for responseData, NUL included
+  size_t responseCapacity = 0;    // bytes allocated for responseData, NUL included
+  size_t responsePrefaulted = 0;  // leading bytes of responseData already asked for
+  bool responseSized = false;     // responseData was sized to an announced Content-Length
   int32_t responseLimit = INT32_MAX;
 };
 

@@ -50,3 +50,16 @@ inline constexpr size_t kRegistryValueLimit = size_t{1} << 20;  // one registry 
 // file cannot be opened, is not a regular file, holds more than `limit` bytes or cannot be read;
 // all but the first are logged with the file's name (a missing file is often expected).
 bool ReadBoundedFile(const std::string& path, size_t limit, std::string& contents);
+
+// What tells one state of a file from another: its identity, size and last write time.
+struct FileVersion {
+  unsigned long long id = 0;  // inode (Linux); 0 on Windows, where the path names the file
+  unsigned long long size = 0;
+  long long modified = 0;  // system-specific units, only compared
+  bool operator==(const FileVersion& other) const {
+    return id == other.id && size == other.size && modified == other.modified;
+  }
+};
+
+// False when the file cannot be examined.
+bool ReadFileVersion(const std::string& path, FileVersion& version);

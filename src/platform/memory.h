@@ -8,3 +8,8 @@
 // aligned to 2 MiB and advised for them, so filling it takes a fault per 2 MiB instead of per
 // 4 KiB page; elsewhere it is plain std::malloc.
 void* AllocateLargeBlock(size_t size);
+
+// Makes the pages of [begin, begin + size) present at once where the system can (Linux 5.14 and
+// later), instead of one fault per page as they are first written. Only a hint; the memory must
+// belong to one block of the caller's.
+void PrefaultRange(void* begin, size_t size);

@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 
 namespace {
@@ -20,4 +21,17 @@ void* AllocateLargeBlock(size_t size) {
   const size_t pageSize = static_cast<size_t>(sysconf(_SC_PAGESIZE));
   madvise(block, (size + pageSize - 1) / pageSize * pageSize, MADV_HUGEPAGE);
   return block;
+}
+
+void PrefaultRange(void* begin, size_t size) {
+#ifdef MADV_POPULATE_WRITE
+  const uintptr_t pageSize = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  const uintptr_t first = reinterpret_cast<uintptr_t>(begin) / pageSize * pageSize;
+  const uintptr_t end = reinterpret_cast<uintptr_t>(begin) + size;
+  // Older kernels refuse the advice; the pages then come one fault at a time.
+  if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+#else
+  (void)begin;
+  (void)size;
+#endif
 }

@@ -140,3 +140,14 @@ bool ReadBoundedFile(const std::string& path, size_t limit, std::string& content
   CloseHandle(file);
   return complete;
 }
+
+bool ReadFileVersion(const std::string& path, FileVersion& version) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return false;
+  version.id = 0;
+  version.size = (static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+  version.modified = static_cast<long long>(
+      (static_cast<unsigned long long>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+      data.ftLastWriteTime.dwLowDateTime);
+  return true;
+}

@@ -4,3 +4,6 @@
 
 // Large pages need a privilege the agent does not hold; the plain heap serves.
 void* AllocateLargeBlock(size_t size) { return std::malloc(size); }
+
+// Windows maps committed heap pages on first touch; there is no cheaper way to ask for them.
+void PrefaultRange(void*, size_t) {}
