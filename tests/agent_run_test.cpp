@@ -141,7 +141,7 @@ TEST_F(AgentRunTest, ARunInProgressKeepsOthersOutAndEndsOnSigterm) {
   // instead of ending at once as a second agent does.
   AgentProcess check;
   ASSERT_TRUE(check.Start(agent_, {"--check"}, root_.path(), root_.File("check.out")));
-  ASSERT_TRUE(check.Wait(kRunTimeoutMs, status));
+  ASSERT_TRUE(check.Wait(runTimeoutMs_, status));
   EXPECT_EQ(status, 1);
   const std::string report = ReadFileBytes(root_.File("check.out"));
   EXPECT_TRUE(Contains(report, "  PROBLEM  suite version")) << report;
