@@ -8,7 +8,8 @@
 ;       /URL_D=https://... /URL_YKP=https://... [/CA_BUNDLE=C:\...\ca.pem]
 ;       [/LOCAL_CLIENT_URL=http://...] [/D=C:\other folder]
 ; Without any setting an existing quillmark.ini is kept (an upgrade). Exit status 0 on success,
-; 87 when settings are missing or malformed, 5 without administrator rights, 1 when a step fails.
+; 87 when settings are missing or malformed, 5 without administrator rights, 2 when a step fails
+; (1 is NSIS's own for a cancelled interactive setup).
 
 !ifndef VERSION | AGENT_EXE | OUTFILE
   !error "define VERSION, AGENT_EXE and OUTFILE (-DVERSION=... -DAGENT_EXE=... -DOUTFILE=...)"
@@ -23,7 +24,7 @@ SetCompressor /SOLID lzma
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Quillmark"
 !define EXIT_BAD_SETTINGS 87
 !define EXIT_NOT_ADMIN 5
-!define EXIT_STEP_FAILED 1
+!define EXIT_STEP_FAILED 2
 
 Name "Quillmark ${VERSION}"
 OutFile "${OUTFILE}"
