@@ -1,13 +1,12 @@
 #include "platform/process.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 
 extern const char kAgentExecutableName[] = "quillmark";
 
@@ -31,9 +30,19 @@ bool ReadLink(const std::string& path, std::string& target) {
   }
 }
 
+// A process may end while its files are read: a read then fails (ESRCH), which gives what was read
+// so far. (A stream would throw from inside its buffer there.)
 std::string ReadSmallFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  std::string text;
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return text;
+  char buffer[4096];
+  ssize_t got = 0;
+  while (text.size() < 65536 && (got = read(fd, buffer, sizeof buffer)) > 0) {
+    text.append(buffer, static_cast<size_t>(got));
+  }
+  close(fd);
+  return text;
 }
 
 // The executable's file name: from the exe link when we may read it (not cut like comm), else

@@ -107,10 +107,18 @@ bool ListDirectory(const std::string& directory, std::vector<DirectoryEntry>& en
 bool IsReadableByOthers(const std::string&) { return false; }
 
 bool ReadBoundedFile(const std::string& path, size_t limit, std::string& contents) {
-  HANDLE file = CreateFileW(AnsiToWide(path).c_str(), GENERIC_READ,
+  const std::wstring widePath = AnsiToWide(path);
+  HANDLE file = CreateFileW(widePath.c_str(), GENERIC_READ,
                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
+  if (file == INVALID_HANDLE_VALUE) {
+    // A folder cannot be opened as a file; it is there all the same, so it is logged.
+    const DWORD attributes = GetFileAttributesW(widePath.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      LogUnreadFile(path, "not a regular file");
+    }
+    return false;
+  }
   bool complete = false;
   if (!IsRegularFile(file)) {
     LogUnreadFile(path, "not a regular file");
