@@ -4,13 +4,14 @@
 // Each measurement runs in a child process (this program started again) so that its peak
 // resident set size (VmHWM) is its own. Per size the child generates a deterministic invoice-like
 // answer (Chinese text, blanks, members out of order, amounts; or a non-JSON text), then times the
-// Send. Another child times zlib's one-shot `compress` alone of the same inner text. Reported:
+// Send, made after one fetch decision as in the agent. Another child times zlib's one-shot
+// `compress` alone of the same inner text. Reported:
 //   time ratio   = Send / compress                                    (goal <= 2)
 //   memory ratio = (peak of the child - peak of a child sending 1 KiB) / answer size  (goal <= 3)
-// Times are the best of a few runs, taken within this one run, so a loaded machine shifts both
-// sides alike. The tree path (the answer parsed into a jsoncpp tree first, as uploads were built
-// before) is measured for the smaller sizes, for information.
-// Google Benchmark times one small exchange (CLD_QSPD) with the same server, for the fixed costs.
+// Times are the best of a few runs, zlib and upload in turns within this one run, so a loaded
+// machine shifts both sides alike. The tree path (the answer parsed into a jsoncpp tree first, as
+// uploads were built before) is measured for the smaller sizes, for information. Google Benchmark
+// times one small exchange (CLD_QSPD) with the same server, for the fixed costs.
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>
@@ -37,7 +38,7 @@ namespace {
 
 constexpr size_t kMiB = 1u << 20;
 constexpr size_t kBaselineSize = 1024;
-constexpr int kTimedRuns = 3;
+constexpr int kTimedRuns = 4;
 constexpr double kTimeGoal = 2.0;
 constexpr double kMemoryGoal = 3.0;
 
@@ -160,11 +161,27 @@ double Seconds(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// The fetch decision that precedes every upload in the agent: it leaves the process as warm as
+// the agent's is when it uploads (TLS set up once, the agent's digest known).
+bool FetchDecision() {
+  s_CloudQspd_Req request;
+  request.taxNo = "91330106MA2H3K7Q5X";
+  request.areaCode = "33010600";
+  request.macAddr = "00-1A-2B-3C-4D-5E";
+  s_CloudQspd_Rsp response;
+  std::string error;
+  return CloudCollectClient::Instance().Send(&request, &response, error) == 0;
+}
+
 // Child: "<ok> <seconds> <peak KiB>" on standard output.
 int Child(const std::string& mode, const std::string& kind, size_t size,
           const std::string& folder) {
   SetModuleDirectoryForTesting(folder);
   GlobalTransportInit();
+  if (mode != "zlib" && !FetchDecision()) {
+    std::fprintf(stderr, "fetch decision failed\n");
+    return 1;
+  }
   const std::string answer = Answer(kind, size);
   s_CloudQssc_Req request = UploadRequest();
   bool ok = false;
@@ -201,37 +218,35 @@ struct Figures {
   long peakKiB = 0;
 };
 
-// Best of `runs` children: the least time and the least peak (noise only adds to either).
 Figures RunChild(const std::string& self, const std::string& mode, const std::string& kind,
-                 size_t size, const std::string& folder, int runs) {
-  Figures best;
+                 size_t size, const std::string& folder) {
   const std::string output = folder + "child.txt";
-  for (int run = 0; run < runs; ++run) {
-    const std::string command = "'" + self + "' --child " + mode + " " + kind + " " +
-                                std::to_string(size) + " '" + folder + "' > '" + output + "'";
-    if (std::system(command.c_str()) != 0) return Figures();
-    std::ifstream in(output);
-    int ok = 0;
-    Figures figures;
-    in >> ok >> figures.seconds >> figures.peakKiB;
-    if (ok != 1) return Figures();
-    if (!best.ok || figures.seconds < best.seconds) best.seconds = figures.seconds;
-    if (!best.ok || figures.peakKiB < best.peakKiB) best.peakKiB = figures.peakKiB;
-    best.ok = true;
-  }
-  return best;
+  const std::string command = "'" + self + "' --child " + mode + " " + kind + " " +
+                              std::to_string(size) + " '" + folder + "' > '" + output + "'";
+  if (std::system(command.c_str()) != 0) return Figures();
+  std::ifstream in(output);
+  int ok = 0;
+  Figures figures;
+  in >> ok >> figures.seconds >> figures.peakKiB;
+  figures.ok = ok == 1;
+  return figures;
+}
+
+// The least time and the least peak of the runs so far (noise only adds to either); a failed
+// run fails the whole.
+Figures Best(const Figures& best, const Figures& figures, int run) {
+  if (!figures.ok || (run > 0 && !best.ok)) return Figures();
+  if (run == 0) return figures;
+  Figures result = best;
+  result.seconds = std::min(best.seconds, figures.seconds);
+  result.peakKiB = std::min(best.peakKiB, figures.peakKiB);
+  return result;
 }
 
 void BM_SmallExchange(benchmark::State& state) {
-  s_CloudQspd_Req request;
-  request.taxNo = "91330106MA2H3K7Q5X";
-  request.areaCode = "33010600";
-  request.macAddr = "00-1A-2B-3C-4D-5E";
   for (auto _ : state) {
-    s_CloudQspd_Rsp response;
-    std::string error;
-    if (CloudCollectClient::Instance().Send(&request, &response, error) != 0) {
-      state.SkipWithError(error.c_str());
+    if (!FetchDecision()) {
+      state.SkipWithError("fetch decision failed");
       break;
     }
   }
@@ -277,7 +292,7 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
 
   int failures = 0;
-  const Figures baseline = RunChild(argv[0], "send", "json", kBaselineSize, folder, 1);
+  const Figures baseline = RunChild(argv[0], "send", "json", kBaselineSize, folder);
   if (!baseline.ok) {
     std::printf("the baseline child failed\n");
     return 1;
@@ -292,8 +307,13 @@ int main(int argc, char** argv) {
                         Case{"json", 64 * kMiB, false}, Case{"text", 16 * kMiB, false}}) {
     const std::string label = std::to_string(c.size / kMiB) + " MiB " +
                               (std::string(c.kind) == "json" ? "invoice JSON" : "non-JSON text");
-    const Figures zlib = RunChild(argv[0], "zlib", c.kind, c.size, folder, kTimedRuns);
-    const Figures send = RunChild(argv[0], "send", c.kind, c.size, folder, kTimedRuns);
+    // Taken in turns, so a change in the machine's load between runs hits both sides alike.
+    Figures zlib;
+    Figures send;
+    for (int run = 0; run < kTimedRuns; ++run) {
+      zlib = Best(zlib, RunChild(argv[0], "zlib", c.kind, c.size, folder), run);
+      send = Best(send, RunChild(argv[0], "send", c.kind, c.size, folder), run);
+    }
     if (!zlib.ok || !send.ok) {
       std::printf("upload %s: a child failed\n", label.c_str());
       ++failures;
@@ -310,7 +330,7 @@ int main(int argc, char** argv) {
         send.peakKiB - baseline.peakKiB, memoryRatio, kMemoryGoal, met ? "met" : "MISSED");
     failures += met ? 0 : 1;
     if (c.withTree) {
-      const Figures tree = RunChild(argv[0], "tree", c.kind, c.size, folder, 1);
+      const Figures tree = RunChild(argv[0], "tree", c.kind, c.size, folder);
       if (tree.ok) {
         std::printf(
             "  for information, through a jsoncpp tree: %.0f ms, time ratio %.2f, memory ratio "
