@@ -37,8 +37,13 @@ TCUrlModel::~TCUrlModel() { Reset(); }
 void TCUrlModel::SetOptions(TCUrlOptions newOptions) { options = std::move(newOptions); }
 
 void TCUrlModel::Reset() {
-  std::free(responseData);
+  if (responseReserved) {
+    ReleaseGrowableBlock(responseData, responseCapacity);
+  } else {
+    std::free(responseData);
+  }
   responseData = nullptr;
+  responseReserved = false;
   responseLength = 0;
   responseCapacity = 0;
   responsePrefaulted = 0;
@@ -211,6 +216,15 @@ bool TCUrlModel::AppendResponse(const char* chunk, size_t n) {
       responseSized = responseData != nullptr;
     }
   }
+  if (responseData == nullptr) {
+    // Unknown length: address space for the largest body allowed, filled as it arrives.
+    const size_t capacity = static_cast<size_t>(responseLimit) + 1;
+    responseData = static_cast<char*>(ReserveGrowableBlock(capacity));
+    if (responseData != nullptr) {
+      responseCapacity = capacity;
+      responseReserved = true;
+    }
+  }
   if (needed > responseCapacity) {
     size_t grown = responseCapacity < kFirstBlockSize ? kFirstBlockSize
                                                       : responseCapacity + responseCapacity / 2;
@@ -220,7 +234,7 @@ bool TCUrlModel::AppendResponse(const char* chunk, size_t n) {
     responseData = static_cast<char*>(block);
     responseCapacity = grown;
   }
-  if (!responseSized && needed > responsePrefaulted) {
+  if (!responseSized && !responseReserved && needed > responsePrefaulted) {
     const size_t until = std::min(responseCapacity, needed + kPrefaultStep);
     PrefaultRange(responseData + responsePrefaulted, until - responsePrefaulted);
     responsePrefaulted = until;

@@ -80,6 +80,7 @@ class TCUrlModel {
   size_t responseCapacity = 0;    // bytes allocated for responseData, NUL included
   size_t responsePrefaulted = 0;  // leading bytes of responseData already asked for
   bool responseSized = false;     // responseData was sized to an announced Content-Length
+  bool responseReserved = false;  // responseData is a ReserveGrowableBlock of responseCapacity
   int32_t responseLimit = INT32_MAX;
 };
 

@@ -13,3 +13,10 @@ void* AllocateLargeBlock(size_t size);
 // later), instead of one fault per page as they are first written. Only a hint; the memory must
 // belong to one block of the caller's.
 void PrefaultRange(void* begin, size_t size);
+
+// Address space for up to `capacity` bytes whose memory appears as it is first written (in huge
+// pages where the system offers them), so a body of unknown length grows without copies or
+// reallocation; null where the system cannot reserve without committing. Release it with
+// ReleaseGrowableBlock and the same capacity, never with std::free.
+void* ReserveGrowableBlock(size_t capacity);
+void ReleaseGrowableBlock(void* block, size_t capacity);

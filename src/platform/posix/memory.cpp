@@ -23,6 +23,19 @@ void* AllocateLargeBlock(size_t size) {
   return block;
 }
 
+void* ReserveGrowableBlock(size_t capacity) {
+  // No swap reservation: only the pages written count, as with a heap block of that length.
+  void* block = mmap(nullptr, capacity, PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (block == MAP_FAILED) return nullptr;
+  madvise(block, capacity, MADV_HUGEPAGE);
+  return block;
+}
+
+void ReleaseGrowableBlock(void* block, size_t capacity) {
+  if (block != nullptr) munmap(block, capacity);
+}
+
 void PrefaultRange(void* begin, size_t size) {
 #ifdef MADV_POPULATE_WRITE
   const uintptr_t pageSize = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
