@@ -19,6 +19,7 @@
 #include <sstream>
 #include <string>
 
+#include "bench/support/peak_memory.h"
 #include "net/curl_model.h"
 #include "testsupport/loopback_server.h"
 
@@ -49,16 +50,6 @@ const std::string& ResponseBody() {
     return bytes;
   }();
   return body;
-}
-
-// Peak resident set size of this process in KiB, 0 when unknown.
-long PeakResidentKiB() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
-  }
-  return 0;
 }
 
 // Child mode: one Post, then "<status> <body bytes> <peak KiB>" on standard output.

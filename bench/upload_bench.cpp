@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/peak_memory.h"
 #include "cloud/answer_json.h"
 #include "cloud/cloud_client.h"
 #include "cloud/records.h"
@@ -45,15 +46,6 @@ constexpr double kMemoryGoal = 3.0;
 // The answer the cloud gives to every request: accepted, no further tasks.
 constexpr char kAccepted[] =
     R"({"code":"0","message":"ok","zipCode":"0","encryptCode":"0","content":""})";
-
-long PeakResidentKiB() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
-  }
-  return 0;
-}
 
 // A small deterministic generator, so every run uploads the same bytes.
 struct Random {
