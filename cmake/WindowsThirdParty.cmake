@@ -11,7 +11,13 @@ else()
 endif()
 set(QM_THIRD_PARTY_DIR "${qm_third_party_default}" CACHE PATH
   "Folder with the upstream source archives of libcurl and jsoncpp and their SHA256SUMS")
-set(QM_THIRD_PARTY_CACHE "${CMAKE_SOURCE_DIR}/build/third_party" CACHE PATH
+# Several checkouts on one machine can share one set of built libraries through the environment.
+if(DEFINED ENV{QM_THIRD_PARTY_CACHE})
+  set(qm_third_party_cache_default "$ENV{QM_THIRD_PARTY_CACHE}")
+else()
+  set(qm_third_party_cache_default "${CMAKE_SOURCE_DIR}/build/third_party")
+endif()
+set(QM_THIRD_PARTY_CACHE "${qm_third_party_cache_default}" CACHE PATH
   "Where the Windows builds of libcurl and jsoncpp are kept, one folder per archive and options")
 get_filename_component(qm_archives "${QM_THIRD_PARTY_DIR}" ABSOLUTE BASE_DIR "${CMAKE_SOURCE_DIR}")
 
