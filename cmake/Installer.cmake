@@ -1,18 +1,34 @@
-# The Windows setup program, Quillmark-<version>-setup.exe, made by NSIS from installer/*.nsi
-# around the agent (makensis from Debian's nsis package, or NSIS on a Windows machine).
-find_program(QM_MAKENSIS makensis PATHS "C:/Program Files (x86)/NSIS" "C:/Program Files/NSIS")
+# The Windows setup program, Quillmark-<version>-setup.exe, made by scripts/make-setup with
+# Debian's makensis from installer/*.nsi around the shipped programs. Its stored file times are
+# the release time; when signing, NSIS signs the uninstaller before embedding it and the setup
+# program last.
+find_program(QM_MAKENSIS makensis)
 if(NOT QM_MAKENSIS)
-  message(STATUS "makensis not found: no setup program (install NSIS)")
-  return()
+  message(FATAL_ERROR "makensis is missing: run 'scripts/install-deps windows'")
 endif()
 
+# NAME=FILE: the files setup embeds, each known to the script as ${NAME}.
+set(QM_SETUP_INPUTS AGENT_EXE=${quillmark_SHIPPED})
+
 set(QM_SETUP_EXE ${CMAKE_BINARY_DIR}/Quillmark-${PROJECT_VERSION}-setup.exe)
-file(GLOB QM_INSTALLER_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/installer/*.nsi
-  ${CMAKE_SOURCE_DIR}/installer/*.nsh)
+set(qm_setup_files)
+foreach(input ${QM_SETUP_INPUTS})
+  string(REGEX REPLACE "^[^=]*=" "" file "${input}")
+  list(APPEND qm_setup_files ${file})
+endforeach()
+set(qm_make_setup_sign)
+set(qm_signed "")
+if(QM_SIGN)
+  set(qm_make_setup_sign --sign)
+  set(qm_signed " (signed)")
+endif()
+file(GLOB QM_INSTALLER_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/installer/*)
 add_custom_command(OUTPUT ${QM_SETUP_EXE}
-  COMMAND ${QM_MAKENSIS} -V2 -DVERSION=${PROJECT_VERSION} -DAGENT_EXE=$<TARGET_FILE:quillmark>
-    -DOUTFILE=${QM_SETUP_EXE} ${CMAKE_SOURCE_DIR}/installer/quillmark.nsi
-  DEPENDS quillmark ${QM_INSTALLER_SOURCES}
-  COMMENT "Building Quillmark-${PROJECT_VERSION}-setup.exe"
+  COMMAND ${QM_SIGN_ENV} ${CMAKE_SOURCE_DIR}/scripts/make-setup --version ${PROJECT_VERSION}
+    ${qm_make_setup_sign} --work-dir ${CMAKE_BINARY_DIR}/setup-stage ${QM_SETUP_EXE}
+    ${QM_SETUP_INPUTS}
+  DEPENDS ${qm_setup_files} ${QM_INSTALLER_SOURCES} ${QM_SIGN_INPUTS}
+    ${CMAKE_SOURCE_DIR}/scripts/make-setup ${CMAKE_SOURCE_DIR}/scripts/sign-windows
+  COMMENT "Building Quillmark-${PROJECT_VERSION}-setup.exe${qm_signed}"
   VERBATIM)
 add_custom_target(installer ALL DEPENDS ${QM_SETUP_EXE})

@@ -15,6 +15,13 @@
   !error "define VERSION, AGENT_EXE and OUTFILE (-DVERSION=... -DAGENT_EXE=... -DOUTFILE=...)"
 !endif
 
+; A signed release (scripts/make-setup --sign): the uninstaller is signed before setup embeds it,
+; setup itself last.
+!ifdef SIGN_COMMAND
+  !uninstfinalize '${SIGN_COMMAND} "%1"' = 0
+  !finalize '${SIGN_COMMAND} "%1"' = 0
+!endif
+
 Unicode true
 Target amd64-unicode
 ManifestSupportedOS all
