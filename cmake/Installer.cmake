@@ -15,8 +15,9 @@ file(GLOB QM_INSTALLER_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/installer/*
 add_custom_command(OUTPUT ${QM_SETUP_EXE}
   COMMAND ${QM_MAKENSIS} -V2 -DVERSION=${PROJECT_VERSION} -DAGENT_EXE=$<TARGET_FILE:quillmark>
     -DHELPER_DLL=$<TARGET_FILE:quillmark_setup>
+    -DUNINSTALL_LAUNCHER=$<TARGET_FILE:qm_uninstall_launcher>
     -DOUTFILE=${QM_SETUP_EXE} ${CMAKE_SOURCE_DIR}/installer/quillmark.nsi
-  DEPENDS quillmark quillmark_setup ${QM_INSTALLER_SOURCES}
+  DEPENDS quillmark quillmark_setup qm_uninstall_launcher ${QM_INSTALLER_SOURCES}
   COMMENT "Building Quillmark-${PROJECT_VERSION}-setup.exe"
   VERBATIM)
 add_custom_target(installer ALL DEPENDS ${QM_SETUP_EXE})
