@@ -138,49 +138,22 @@ Function CheckCommandLineLength
   ${EndIf}
 FunctionEnd
 
-; $INSTDIR after /D=: NSIS takes everything after an unquoted /D= as the folder, so a quoted folder
-; keeps its quotes and parameters after it become part of it; a /D= quoted whole ("/D=C:\a b", as
-; PowerShell passes it) reaches ReadSettingArguments instead.
+; /D= as NSIS reads it, from the whole command line: NSIS itself drops a /D= it finds invalid
+; (a relative path, a drive root) and takes parameters after an unquoted /D= as part of the
+; folder, both silently. Never shown: what follows /D= may hold a key.
 Function CheckInstallDirArgument
-  Push $0
   Push $1
-  Push $2
-  ${IfThen} $QuotedInstDir != "" ${|} StrCpy $INSTDIR $QuotedInstDir ${|}
-  StrCpy $0 $INSTDIR 1
-  StrCpy $1 $INSTDIR "" -1
-  ${If} $0 == '"'
-  ${AndIf} $1 == '"'
-    StrCpy $INSTDIR $INSTDIR -1 1
-  ${EndIf}
-  ; No folder name holds '"' or '/': such a text went on into other parameters (never shown: it
-  ; may hold a key).
-  StrCpy $0 0
-  ${Do}
-    StrCpy $1 $INSTDIR 1 $0
-    ${IfThen} $1 == "" ${|} ${ExitDo} ${|}
-    ${If} $1 == '"'
-    ${OrIf} $1 == "/"
-      !insertmacro ReportFailure "/D= must be the last parameter, followed by nothing but the folder (/D=C:\Quillmark, or with blanks /D=$\"C:\folder with blanks$\"). Setup made no changes." ${EXIT_BAD_SETTINGS}
-      Quit
-    ${EndIf}
-    IntOp $0 $0 + 1
-  ${Loop}
-  ${Do}
-    StrCpy $1 $INSTDIR "" -1
-    StrLen $2 $INSTDIR
-    ${IfThen} $1 != "\" ${|} ${ExitDo} ${|}
-    ${IfThen} $2 <= 3 ${|} ${ExitDo} ${|}
-    StrCpy $INSTDIR $INSTDIR -1
-  ${Loop}
-  StrCpy $0 $INSTDIR
-  !insertmacro _IsFullPath
-  ${If} $0 = 0
+  !insertmacro Helper QmInstallDirArgument "w .r1, i ${NSIS_MAX_STRLEN}"
+  ${If} $0 S== "1"
+    StrCpy $INSTDIR $1
+  ${ElseIf} $0 S== "2"
+    !insertmacro ReportFailure "/D= must be the last parameter, followed by nothing but the folder (/D=C:\Quillmark, or with blanks /D=$\"C:\folder with blanks$\"). Setup made no changes." ${EXIT_BAD_SETTINGS}
+    Quit
+  ${ElseIf} $0 S!= "0"
     !insertmacro ReportFailure "The folder given with /D= must be a full path, such as C:\Quillmark. Setup made no changes." ${EXIT_BAD_SETTINGS}
     Quit
   ${EndIf}
-  Pop $2
   Pop $1
-  Pop $0
 FunctionEnd
 
 ; The task kind: /TASK=, else the one installed, else system.

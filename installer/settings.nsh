@@ -28,7 +28,6 @@ Var SettingsMode ; given, keep (the installed quillmark.ini stays) or carry (fro
 Var InstalledDir ; the folder of the installation in the Apps entry, if any
 Var TaskKind ; system or logon (/TASK=)
 Var AllowDowngrade ; 1 with /ALLOWDOWNGRADE
-Var QuotedInstDir ; /D= as one quoted argument ("/D=C:\a b", as PowerShell passes it)
 
 ; Helper in/out for the character checks.
 Var CheckText
@@ -66,8 +65,8 @@ Function NextArgument
 FunctionEnd
 
 ; Fills the setting variables from /NAME=value arguments (names in any case; the last one wins),
-; and /SETTINGS=, /TASK=, /ALLOWDOWNGRADE and a quoted "/D=...". Other arguments (/S, an unquoted
-; /D=..., which NSIS takes itself) belong to the installer.
+; and /SETTINGS=, /TASK= and /ALLOWDOWNGRADE. Other arguments (/S, /D=...) belong to the
+; installer.
 Function ReadSettingArguments
   Push $0
   Push $1
@@ -120,9 +119,6 @@ Function ReadSettingArguments
       ${Continue}
     ${ElseIf} $2 == "TASK"
       StrCpy $TaskKind $1
-      ${Continue}
-    ${ElseIf} $2 == "D"
-      StrCpy $QuotedInstDir $1
       ${Continue}
     ${Else}
       ${Continue}

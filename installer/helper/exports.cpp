@@ -16,6 +16,28 @@ QM_EXPORT int QmHasArgument(LPCWSTR argument) {
   return setup::CommandLineHasArgument(Text(argument)) ? 1 : 0;
 }
 
+// The folder of /D= into `folder` (room for `size` characters): 1 found, 0 none, 2 followed by
+// other parameters, 3 not a full path, 4 longer than `folder`.
+QM_EXPORT int QmInstallDirArgument(LPWSTR folder, int size) {
+  std::wstring found;
+  const setup::InstallDirArgument result = setup::ReadInstallDirArgument(GetCommandLineW(), found);
+  if (size > 0) folder[0] = L'\0';
+  switch (result) {
+    case setup::InstallDirArgument::kNone:
+      return 0;
+    case setup::InstallDirArgument::kNotLast:
+      return 2;
+    case setup::InstallDirArgument::kNotFullPath:
+      return 3;
+    case setup::InstallDirArgument::kFolder:
+      break;
+  }
+  if (size <= 0 || found.size() >= static_cast<size_t>(size)) return 4;
+  found.copy(folder, found.size());
+  folder[found.size()] = L'\0';
+  return 1;
+}
+
 QM_EXPORT int QmCheckInstallFolder(LPCWSTR folder) {
   return static_cast<int>(setup::CheckInstallFolder(Text(folder)));
 }

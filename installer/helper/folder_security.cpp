@@ -20,8 +20,9 @@ namespace {
 // What a Quillmark installation holds (an uninstalled one keeps its log), and the new files setup
 // writes before it moves them into place.
 const wchar_t* const kInstallationEntries[] = {
-    L"Quillmark.exe", L"Quillmark.com", L"uninstall.exe",     L"quillmark.ini",     L"netcfg.ini",
-    L"ca-bundle.pem", L"log",           L"quillmark.ini.new", L"ca-bundle.pem.new",
+    L"Quillmark.exe",     L"Quillmark.com",     L"uninstall.exe", L"uninstall.dat",
+    L"quillmark.ini",     L"netcfg.ini",        L"ca-bundle.pem", L"log",
+    L"quillmark.ini.new", L"ca-bundle.pem.new",
 };
 
 bool SameName(const std::wstring& a, const wchar_t* b) {

@@ -10,8 +10,8 @@ TEST(CheckInstallFolder, TakesOnlyNewEmptyOrQuillmarkFolders) {
   CreateDirectoryW((folder / L"empty").c_str(), nullptr);
   CreateDirectoryW((folder / L"installed").c_str(), nullptr);
   CreateDirectoryW((folder / L"installed\\log").c_str(), nullptr);
-  for (const wchar_t* name :
-       {L"Quillmark.exe", L"UNINSTALL.EXE", L"quillmark.ini", L"netcfg.ini"}) {
+  for (const wchar_t* name : {L"Quillmark.exe", L"UNINSTALL.EXE", L"uninstall.dat",
+                              L"quillmark.ini", L"netcfg.ini", L"ca-bundle.pem"}) {
     TestFolder::Write(folder / (std::wstring(L"installed\\") + name), "x");
   }
   CreateDirectoryW((folder / L"foreign").c_str(), nullptr);

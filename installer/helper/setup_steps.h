@@ -84,4 +84,17 @@ DWORD WriteTaskDefinition(const std::wstring& path, TaskKind kind, const std::ws
 // whole command line, however long, as the system passed it).
 bool CommandLineHasArgument(const std::wstring& argument);
 
+enum class InstallDirArgument {
+  kNone,         // no /D=
+  kFolder,       // a full path, without quotes and trailing backslash
+  kNotLast,      // /D= followed by other parameters (NSIS would take them as part of the folder)
+  kNotFullPath,  // NSIS would drop it silently and install into the default folder
+};
+
+// The /D= of a setup command line as NSIS reads it: an unquoted /D= takes the rest of the line
+// (a folder quoted after it, /D="C:\a b", included); one quoted whole ("/D=C:\a b", as
+// PowerShell passes it) ends with its argument. The program's own name and quoted values of
+// other parameters are skipped.
+InstallDirArgument ReadInstallDirArgument(const std::wstring& commandLine, std::wstring& folder);
+
 }  // namespace setup
