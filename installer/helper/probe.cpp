@@ -5,17 +5,12 @@
 #include <cstdlib>
 
 #include "setup_steps.h"
+#include "text.h"
 
 namespace {
 
 void PrintUtf8(const std::wstring& text) {
-  int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                                 nullptr, nullptr);
-  std::string bytes(static_cast<size_t>(size > 0 ? size : 0), '\0');
-  if (size > 0) {
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &bytes[0], size,
-                        nullptr, nullptr);
-  }
+  const std::string bytes = setup::Narrow(text, CP_UTF8);
   std::fwrite(bytes.data(), 1, bytes.size(), stdout);
 }
 

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "text.h"
+
 class TestFolder {
  public:
   TestFolder() {
@@ -80,13 +82,4 @@ inline std::string ReadStepLog(const TestFolder& folder) {
   return TestFolder::Read(folder / L"steps.log");
 }
 
-inline std::string Utf8(const std::wstring& text) {
-  int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                                 nullptr, nullptr);
-  std::string bytes(static_cast<size_t>(size > 0 ? size : 0), '\0');
-  if (size > 0) {
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &bytes[0], size,
-                        nullptr, nullptr);
-  }
-  return bytes;
-}
+inline std::string Utf8(const std::wstring& text) { return setup::Narrow(text, CP_UTF8); }

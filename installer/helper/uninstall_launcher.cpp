@@ -8,6 +8,7 @@
 
 #include "security_descriptor.h"
 #include "setup_steps.h"
+#include "text.h"
 
 namespace {
 
@@ -43,14 +44,7 @@ int Fail(const std::wstring& what, DWORD error) {
     MessageBoxW(nullptr, message.c_str(), L"Quillmark", MB_OK | MB_ICONSTOP);
     return kExitFailed;
   }
-  const std::wstring line = message + L"\r\n";
-  int size = WideCharToMultiByte(CP_ACP, 0, line.data(), static_cast<int>(line.size()), nullptr, 0,
-                                 nullptr, nullptr);
-  std::string bytes(static_cast<size_t>(size > 0 ? size : 0), '\0');
-  if (size > 0) {
-    WideCharToMultiByte(CP_ACP, 0, line.data(), static_cast<int>(line.size()), &bytes[0], size,
-                        nullptr, nullptr);
-  }
+  const std::string bytes = setup::Narrow(message + L"\r\n", CP_ACP);
   DWORD written = 0;
   HANDLE error_output = GetStdHandle(STD_ERROR_HANDLE);
   if (error_output != nullptr && error_output != INVALID_HANDLE_VALUE) {
