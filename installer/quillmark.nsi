@@ -292,16 +292,6 @@ Function InstallSettings
   ${If} $0 S!= "0"
     !insertmacro StepFailed "cannot write $INSTDIR\quillmark.ini (error $0)."
   ${EndIf}
-  ${If} $SettingsMode == "carry"
-  ${AndIf} ${FileExists} "$InstalledDir\netcfg.ini"
-  ${AndIfNot} ${FileExists} "$INSTDIR\netcfg.ini"
-    ClearErrors
-    CopyFiles /SILENT "$InstalledDir\netcfg.ini" "$INSTDIR"
-    ${If} ${Errors}
-      !insertmacro StepFailed "cannot copy $InstalledDir\netcfg.ini into $INSTDIR."
-    ${EndIf}
-    !insertmacro LogStep "netcfg.ini carried over from $InstalledDir"
-  ${EndIf}
 FunctionEnd
 
 Section "Quillmark"
@@ -391,10 +381,20 @@ Section "Quillmark"
   ${EndIf}
   !insertmacro LogStep "uninstall entry written: Quillmark ${VERSION}"
 
-  ; An installation moved to another folder leaves no second one behind (its log stays).
+  ; An installation moved to another folder takes its address overrides along and leaves no
+  ; second one behind (its log stays).
   ${If} $InstalledDir != ""
   ${AndIf} $InstalledDir != $INSTDIR
   ${AndIf} ${FileExists} "$InstalledDir\uninstall.exe"
+    ${If} ${FileExists} "$InstalledDir\netcfg.ini"
+    ${AndIfNot} ${FileExists} "$INSTDIR\netcfg.ini"
+      ClearErrors
+      CopyFiles /SILENT "$InstalledDir\netcfg.ini" "$INSTDIR"
+      ${If} ${Errors}
+        !insertmacro StepFailed "cannot copy $InstalledDir\netcfg.ini into $INSTDIR."
+      ${EndIf}
+      !insertmacro LogStep "netcfg.ini carried over from $InstalledDir"
+    ${EndIf}
     Delete "$InstalledDir\Quillmark.exe"
     Delete "$InstalledDir\Quillmark.com"
     Delete "$InstalledDir\quillmark.ini"
