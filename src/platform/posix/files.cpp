@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <mutex>
 
 #include "diag/aprintf.h"
@@ -149,4 +150,60 @@ bool ReadFileVersion(const std::string& path, FileVersion& version) {
   version.modified = static_cast<long long>(status.st_mtim.tv_sec) * 1000000000LL +
                      static_cast<long long>(status.st_mtim.tv_nsec);
   return true;
+}
+
+namespace {
+
+std::string ErrnoText(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+
+bool WriteAll(int fd, const std::string& contents) {
+  size_t done = 0;
+  while (done < contents.size()) {
+    const ssize_t wrote = ::write(fd, contents.data() + done, contents.size() - done);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) return false;
+    done += static_cast<size_t>(wrote);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ReplaceFileContents(const std::string& path, const std::string& contents, std::string& error) {
+  // The process id keeps two writers (an agent and a second start) off each other's new file.
+  const std::string temporary = path + "." + std::to_string(getpid()) + ".tmp";
+  const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0640);
+  if (fd < 0) {
+    error = ErrnoText("cannot create the new file");
+    return false;
+  }
+  bool written = WriteAll(fd, contents);
+  if (!written) error = ErrnoText("cannot write the new file");
+  if (written && fsync(fd) != 0) {
+    error = ErrnoText("cannot flush the new file");
+    written = false;
+  }
+  close(fd);
+  if (written && rename(temporary.c_str(), path.c_str()) != 0) {
+    error = ErrnoText("cannot rename the new file");
+    written = false;
+  }
+  if (!written) unlink(temporary.c_str());
+  return written;
+}
+
+bool AppendToFile(const std::string& path, const std::string& text, std::string& error) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0640);
+  if (fd < 0) {
+    error = ErrnoText("cannot open");
+    return false;
+  }
+  bool written = WriteAll(fd, text);
+  if (!written) error = ErrnoText("cannot write");
+  if (written && fsync(fd) != 0) {
+    error = ErrnoText("cannot flush");
+    written = false;
+  }
+  close(fd);
+  return written;
 }

@@ -159,3 +159,68 @@ bool ReadFileVersion(const std::string& path, FileVersion& version) {
       data.ftLastWriteTime.dwLowDateTime);
   return true;
 }
+
+namespace {
+
+std::string LastErrorText(const char* what) {
+  return std::string(what) + ": error " + std::to_string(GetLastError());
+}
+
+bool WriteAll(HANDLE file, const std::string& contents) {
+  size_t done = 0;
+  while (done < contents.size()) {
+    const DWORD wanted = static_cast<DWORD>(std::min<size_t>(contents.size() - done, 1u << 30));
+    DWORD wrote = 0;
+    if (!WriteFile(file, contents.data() + done, wanted, &wrote, nullptr) || wrote == 0) {
+      return false;
+    }
+    done += wrote;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ReplaceFileContents(const std::string& path, const std::string& contents, std::string& error) {
+  const std::wstring target = AnsiToWide(path);
+  const std::wstring temporary = target + L"." + std::to_wstring(GetCurrentProcessId()) + L".tmp";
+  HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    error = LastErrorText("cannot create the new file");
+    return false;
+  }
+  bool written = WriteAll(file, contents);
+  if (!written) error = LastErrorText("cannot write the new file");
+  if (written && !FlushFileBuffers(file)) {
+    error = LastErrorText("cannot flush the new file");
+    written = false;
+  }
+  CloseHandle(file);
+  if (written && !MoveFileExW(temporary.c_str(), target.c_str(),
+                              MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    error = LastErrorText("cannot rename the new file");
+    written = false;
+  }
+  if (!written) DeleteFileW(temporary.c_str());
+  return written;
+}
+
+bool AppendToFile(const std::string& path, const std::string& text, std::string& error) {
+  // FILE_APPEND_DATA alone: every write lands at the end, also beside another writer.
+  HANDLE file = CreateFileW(AnsiToWide(path).c_str(), FILE_APPEND_DATA,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    error = LastErrorText("cannot open");
+    return false;
+  }
+  bool written = WriteAll(file, text);
+  if (!written) error = LastErrorText("cannot write");
+  if (written && !FlushFileBuffers(file)) {
+    error = LastErrorText("cannot flush");
+    written = false;
+  }
+  CloseHandle(file);
+  return written;
+}
