@@ -117,9 +117,12 @@ bool HandleCommandLine(const std::vector<std::string>& arguments, std::string& o
       output = "quillmark: " + statusError + "\n\n" + kUsage;
       exitCode = kUsageErrorStatus;
     } else {
+      // As a run does: on Windows a folder the code page cannot spell is named ".\".
+      EnterModuleDirectory();
       exitCode = RunStatusCommand(status, RunRecordDirectory(), output);
     }
   } else if (arguments.size() == 1 && first == "--settings-ready") {
+    EnterModuleDirectory();
     exitCode = RunSettingsReadyCommand(output);
   } else if (arguments.size() == 1 && first == "--help") {
     output = kUsage;

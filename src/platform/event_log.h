@@ -18,4 +18,5 @@ enum class EventType { kInformation, kWarning, kError };
 
 // Reports one event with insertion strings in the ANSI code page. False when the event could not
 // be reported (e.g. the source cannot be opened); Linux: nothing is done and the result is true.
-bool ReportEvent(uint32_t messageId, EventType type, const std::vector<std::string>& insertions);
+bool ReportToEventLog(uint32_t messageId, EventType type,
+                      const std::vector<std::string>& insertions);

@@ -26,21 +26,21 @@ void ReportFinishedRun(const RunRecord& record) {
   switch (record.state) {
     case RunState::kCompleted:
       if (record.failures == 0) {
-        ReportEvent(kEventRunCompleted, EventType::kInformation, {details});
+        ReportToEventLog(kEventRunCompleted, EventType::kInformation, {details});
       } else {
         std::string summary;
         for (const TaxpayerRecord& t : record.taxpayers) {
           for (const std::string& line : t.summaryLines) summary += Utf8ToAnsi(line) + "\r\n";
         }
-        ReportEvent(kEventRunWithFailures, EventType::kWarning,
-                    {std::to_string(record.failures), details, summary});
+        ReportToEventLog(kEventRunWithFailures, EventType::kWarning,
+                         {std::to_string(record.failures), details, summary});
       }
       break;
     case RunState::kCouldNotStart:
-      ReportEvent(kEventStartFailed, EventType::kError, {Utf8ToAnsi(record.reason)});
+      ReportToEventLog(kEventStartFailed, EventType::kError, {Utf8ToAnsi(record.reason)});
       break;
     case RunState::kStopped:
-      ReportEvent(kEventRunStopped, EventType::kWarning, {record.reason, details});
+      ReportToEventLog(kEventRunStopped, EventType::kWarning, {record.reason, details});
       break;
     default:
       break;
@@ -277,5 +277,5 @@ void RecordAnotherAgentRunning(const std::string& logDirectory, const std::strin
       LogLine("run history not written, " + error + ": " + logDirectory + kHistoryFileName);
     }
   }
-  ReportEvent(kEventAnotherAgent, EventType::kInformation, {other});
+  ReportToEventLog(kEventAnotherAgent, EventType::kInformation, {other});
 }

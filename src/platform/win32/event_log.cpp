@@ -22,7 +22,8 @@ WORD EventTypeOf(EventType type) {
 
 }  // namespace
 
-bool ReportEvent(uint32_t messageId, EventType type, const std::vector<std::string>& insertions) {
+bool ReportToEventLog(uint32_t messageId, EventType type,
+                      const std::vector<std::string>& insertions) {
   // The setup program registers the source with this executable as its message file; without
   // the registration the event is still logged, with the insertion strings only.
   HANDLE source = RegisterEventSourceW(nullptr, kEventSource);

@@ -122,10 +122,10 @@ TEST_F(AppResources, EventMessagesFormatWithTheirInsertionStrings) {
 // Wine's event log keeps nothing, so this shows only that the calls are made and accepted; what
 // the Event Viewer then shows is verified on Windows.
 TEST(EventLog, ReportsAreAcceptedForEveryType) {
-  EXPECT_TRUE(ReportEvent(kEventRunCompleted, EventType::kInformation, {"a test, ignore"}));
-  EXPECT_TRUE(ReportEvent(kEventRunWithFailures, EventType::kWarning,
-                          {"1", "a test", "\xce\xb4\xca\xda\xc8\xa8\r\n"}));
-  EXPECT_TRUE(ReportEvent(kEventStartFailed, EventType::kError, {"a test, ignore"}));
+  EXPECT_TRUE(ReportToEventLog(kEventRunCompleted, EventType::kInformation, {"a test, ignore"}));
+  EXPECT_TRUE(ReportToEventLog(kEventRunWithFailures, EventType::kWarning,
+                               {"1", "a test", "\xce\xb4\xca\xda\xc8\xa8\r\n"}));
+  EXPECT_TRUE(ReportToEventLog(kEventStartFailed, EventType::kError, {"a test, ignore"}));
 }
 
 }  // namespace
