@@ -156,15 +156,28 @@ namespace {
 
 std::string ErrnoText(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
 
-bool WriteAll(int fd, const std::string& contents) {
-  size_t done = 0;
-  while (done < contents.size()) {
+// Opens `path` with `flags`, writes `contents` whole, flushes it to the disk and closes it.
+bool WriteToDisk(const std::string& path, int flags, const std::string& contents,
+                 std::string& error) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0640);
+  if (fd < 0) {
+    error = ErrnoText("cannot open");
+    return false;
+  }
+  bool written = true;
+  for (size_t done = 0; written && done < contents.size();) {
     const ssize_t wrote = ::write(fd, contents.data() + done, contents.size() - done);
     if (wrote < 0 && errno == EINTR) continue;
-    if (wrote <= 0) return false;
-    done += static_cast<size_t>(wrote);
+    written = wrote > 0;
+    if (written) done += static_cast<size_t>(wrote);
   }
-  return true;
+  if (!written) error = ErrnoText("cannot write");
+  if (written && fsync(fd) != 0) {
+    error = ErrnoText("cannot flush");
+    written = false;
+  }
+  close(fd);
+  return written;
 }
 
 }  // namespace
@@ -172,18 +185,7 @@ bool WriteAll(int fd, const std::string& contents) {
 bool ReplaceFileContents(const std::string& path, const std::string& contents, std::string& error) {
   // The process id keeps two writers (an agent and a second start) off each other's new file.
   const std::string temporary = path + "." + std::to_string(getpid()) + ".tmp";
-  const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0640);
-  if (fd < 0) {
-    error = ErrnoText("cannot create the new file");
-    return false;
-  }
-  bool written = WriteAll(fd, contents);
-  if (!written) error = ErrnoText("cannot write the new file");
-  if (written && fsync(fd) != 0) {
-    error = ErrnoText("cannot flush the new file");
-    written = false;
-  }
-  close(fd);
+  bool written = WriteToDisk(temporary, O_TRUNC, contents, error);
   if (written && rename(temporary.c_str(), path.c_str()) != 0) {
     error = ErrnoText("cannot rename the new file");
     written = false;
@@ -193,17 +195,5 @@ bool ReplaceFileContents(const std::string& path, const std::string& contents, s
 }
 
 bool AppendToFile(const std::string& path, const std::string& text, std::string& error) {
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0640);
-  if (fd < 0) {
-    error = ErrnoText("cannot open");
-    return false;
-  }
-  bool written = WriteAll(fd, text);
-  if (!written) error = ErrnoText("cannot write");
-  if (written && fsync(fd) != 0) {
-    error = ErrnoText("cannot flush");
-    written = false;
-  }
-  close(fd);
-  return written;
+  return WriteToDisk(path, O_APPEND, text, error);
 }

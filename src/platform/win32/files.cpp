@@ -166,17 +166,31 @@ std::string LastErrorText(const char* what) {
   return std::string(what) + ": error " + std::to_string(GetLastError());
 }
 
-bool WriteAll(HANDLE file, const std::string& contents) {
-  size_t done = 0;
-  while (done < contents.size()) {
+// Opens `path` for `access` (`disposition` as CreateFileW takes it), writes `contents` whole,
+// flushes it to the disk and closes it.
+bool WriteToDisk(const std::wstring& path, DWORD access, DWORD disposition,
+                 const std::string& contents, std::string& error) {
+  HANDLE file =
+      CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    error = LastErrorText("cannot open");
+    return false;
+  }
+  bool written = true;
+  for (size_t done = 0; written && done < contents.size();) {
     const DWORD wanted = static_cast<DWORD>(std::min<size_t>(contents.size() - done, 1u << 30));
     DWORD wrote = 0;
-    if (!WriteFile(file, contents.data() + done, wanted, &wrote, nullptr) || wrote == 0) {
-      return false;
-    }
+    written = WriteFile(file, contents.data() + done, wanted, &wrote, nullptr) && wrote > 0;
     done += wrote;
   }
-  return true;
+  if (!written) error = LastErrorText("cannot write");
+  if (written && !FlushFileBuffers(file)) {
+    error = LastErrorText("cannot flush");
+    written = false;
+  }
+  CloseHandle(file);
+  return written;
 }
 
 }  // namespace
@@ -184,19 +198,7 @@ bool WriteAll(HANDLE file, const std::string& contents) {
 bool ReplaceFileContents(const std::string& path, const std::string& contents, std::string& error) {
   const std::wstring target = AnsiToWide(path);
   const std::wstring temporary = target + L"." + std::to_wstring(GetCurrentProcessId()) + L".tmp";
-  HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    error = LastErrorText("cannot create the new file");
-    return false;
-  }
-  bool written = WriteAll(file, contents);
-  if (!written) error = LastErrorText("cannot write the new file");
-  if (written && !FlushFileBuffers(file)) {
-    error = LastErrorText("cannot flush the new file");
-    written = false;
-  }
-  CloseHandle(file);
+  bool written = WriteToDisk(temporary, GENERIC_WRITE, CREATE_ALWAYS, contents, error);
   if (written && !MoveFileExW(temporary.c_str(), target.c_str(),
                               MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     error = LastErrorText("cannot rename the new file");
@@ -208,19 +210,5 @@ bool ReplaceFileContents(const std::string& path, const std::string& contents, s
 
 bool AppendToFile(const std::string& path, const std::string& text, std::string& error) {
   // FILE_APPEND_DATA alone: every write lands at the end, also beside another writer.
-  HANDLE file = CreateFileW(AnsiToWide(path).c_str(), FILE_APPEND_DATA,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                            OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    error = LastErrorText("cannot open");
-    return false;
-  }
-  bool written = WriteAll(file, text);
-  if (!written) error = LastErrorText("cannot write");
-  if (written && !FlushFileBuffers(file)) {
-    error = LastErrorText("cannot flush");
-    written = false;
-  }
-  CloseHandle(file);
-  return written;
+  return WriteToDisk(AnsiToWide(path), FILE_APPEND_DATA, OPEN_ALWAYS, text, error);
 }
