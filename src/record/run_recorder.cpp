@@ -213,7 +213,8 @@ void RunRecorder::Finish(RunState state, const std::string& reason) {
   record_.durationSeconds = std::chrono::duration_cast<std::chrono::seconds>(
                                 std::chrono::steady_clock::now() - startedAt_)
                                 .count();
-  Log("run end: " + RunVerdictText(record_) + "; " + RunDetailsText(record_));
+  Log("run end: " + RunVerdictText(record_) +
+      (state == RunState::kCouldNotStart ? std::string() : "; " + RunDetailsText(record_)));
   Write(true);
   if (!directory_.empty()) {
     const std::string history = directory_ + kHistoryFileName;
