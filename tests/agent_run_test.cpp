@@ -77,6 +77,7 @@ TEST_F(AgentRunTest, AHappyRunUploadsEveryResultSendsNoRunLogAndEnds) {
   std::string status;
   EXPECT_EQ(Status({}, status), 0) << status;
   EXPECT_EQ(status.rfind("Quillmark: the last run completed without a failure\n", 0), 0u) << status;
+  EXPECT_EQ(Command({"--settings-ready"}, status), 0) << status;
 }
 
 TEST_F(AgentRunTest, ARunWithFailuresSendsItsSummaryAsTheRunLog) {
@@ -123,6 +124,13 @@ TEST_F(AgentRunTest, ARunThatCannotStartSaysWhyOnStandardErrorAndEndsWithZero) {
             "LOG_KEY\n");
   EXPECT_TRUE(Contains(Log(), "load settings failed,部署配置quillmark.ini缺少[DEPLOY] LOG_KEY"));
   EXPECT_TRUE(cloud_->Exchanges().empty());
+
+  // The systemd unit's condition refuses the same settings for the same reason.
+  std::string ready;
+  EXPECT_EQ(Command({"--settings-ready"}, ready), 1);
+  EXPECT_EQ(ready,
+            "quillmark: the settings are not ready, no run: 部署配置quillmark.ini缺少[DEPLOY] "
+            "LOG_KEY\n");
 
   const RunRecord record = LastRun();
   EXPECT_EQ(record.state, RunState::kCouldNotStart);

@@ -46,7 +46,7 @@ constexpr char kUsage[] =
     "Exit status:\n"
     "  0  the run ended, also when it could not start (the reason is in the log and, on\n"
     "     Linux, on standard error) or was ended by SIGINT/SIGTERM; another agent is\n"
-    "     running; --help, --version, or --check found no problem\n"
+    "     running; --help, --version, or --check found no problem; --settings-ready: ready\n"
     "  1  --check found a problem; --status: the last run failed (a failure reported, could\n"
     "     not start, stopped, killed) or its record is damaged; --settings-ready: not ready\n"
     "  2  unknown argument\n"

@@ -109,15 +109,19 @@ std::string AgentSandboxTest::RecordTexts() const {
          ReadFileBytes(install_ + "log/" + kHistoryFileName);
 }
 
+int AgentSandboxTest::Command(const std::vector<std::string>& arguments, std::string& output) {
+  AgentProcess command;
+  EXPECT_TRUE(command.Start(agent_, arguments, root_.path(), root_.File("command.out")));
+  int exitCode = -1;
+  EXPECT_TRUE(command.Wait(30000, exitCode)) << arguments[0] << " did not end";
+  output = ReadFileBytes(root_.File("command.out"));
+  return exitCode;
+}
+
 int AgentSandboxTest::Status(const std::vector<std::string>& arguments, std::string& output) {
   std::vector<std::string> all = {"--status"};
   all.insert(all.end(), arguments.begin(), arguments.end());
-  AgentProcess status;
-  EXPECT_TRUE(status.Start(agent_, all, root_.path(), root_.File("status.out")));
-  int exitCode = -1;
-  EXPECT_TRUE(status.Wait(30000, exitCode)) << "--status did not end";
-  output = ReadFileBytes(root_.File("status.out"));
-  return exitCode;
+  return Command(all, output);
 }
 
 void AgentSandboxTest::ExpectNoSecretOrInvoice(const std::string& text, const char* what) const {

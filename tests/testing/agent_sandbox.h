@@ -42,8 +42,10 @@ class AgentSandboxTest : public ::testing::Test {
   // The agent's run record (log/last-run.json) and the text of both record files.
   RunRecord LastRun() const;
   std::string RecordTexts() const;
-  // Runs `quillmark --status` with `arguments` added; its exit status, `output` its standard
-  // output and error.
+  // Runs the agent with `arguments` (a command such as --status) to its end; its exit status,
+  // `output` its standard output and error.
+  int Command(const std::vector<std::string>& arguments, std::string& output);
+  // Command() of "--status" followed by `arguments`.
   int Status(const std::vector<std::string>& arguments, std::string& output);
   // Fails when `text` holds a key or invoice content (the local client's answers or the tasks'
   // requests).
