@@ -203,7 +203,8 @@ int RunStatusCommand(const StatusOptions& options, const std::string& recordDire
       report["historyDamagedLines"] = static_cast<Json::UInt64>(history.damagedLines);
       if (!historyRead) report["historyProblem"] = AnsiToUtf8(historyError);
     }
-    output = Utf8ToAnsi(JsonText(report));
+    // JSON is UTF-8 for the programs that read it, whatever the console's code page.
+    output = JsonText(report);
     return status;
   }
 
