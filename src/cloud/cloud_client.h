@@ -22,6 +22,14 @@ class CloudElkLogClient {
   int Send(const CldReqData* request, CldRspData* response, std::string& errorText);
 };
 
+// What the calling thread's last exchange put on the wire, for the run record: the packet's
+// bytes and whether its content was compressed (0 and false when nothing was posted).
+struct SentPacket {
+  size_t bytes = 0;
+  bool compressed = false;
+};
+SentPacket LastSentPacket();
+
 // URL_D or URL_YKP of netcfg.ini beside the executable, else `settingsDefault`, and which it was.
 struct ServiceBaseAddress {
   std::string url;

@@ -51,6 +51,15 @@ inline constexpr size_t kRegistryValueLimit = size_t{1} << 20;  // one registry 
 // all but the first are logged with the file's name (a missing file is often expected).
 bool ReadBoundedFile(const std::string& path, size_t limit, std::string& contents);
 
+// Replaces the file `path` with `contents` in one step: a new file beside it is written, flushed
+// to the disk and renamed over the old one, so a reader (or a crash) sees either the old file or
+// the new one, never a part. False with `error` set when it failed; the old file is then intact.
+bool ReplaceFileContents(const std::string& path, const std::string& contents, std::string& error);
+
+// Appends `text` to the file `path` (created when missing) with one write, flushed to the disk.
+// False with `error` set when it failed.
+bool AppendToFile(const std::string& path, const std::string& text, std::string& error);
+
 // What tells one state of a file from another: its identity, size and last write time.
 struct FileVersion {
   unsigned long long id = 0;  // inode (Linux); 0 on Windows, where the path names the file

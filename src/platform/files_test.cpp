@@ -100,4 +100,34 @@ TEST(Files, BoundedReadTakesRegularFilesUpToTheLimitAndLogsTheRest) {
   }
 }
 
+TEST(Files, ReplaceFileContentsSwapsTheWholeFileAndLeavesNoTemporary) {
+  TempDir dir;
+  const std::string path = dir.File("record.json");
+  std::string error;
+  ASSERT_TRUE(ReplaceFileContents(path, "first, and longer than the second", error)) << error;
+  ASSERT_TRUE(ReplaceFileContents(path, "second", error)) << error;
+  std::string contents;
+  ASSERT_TRUE(ReadBoundedFile(path, 1024, contents));
+  EXPECT_EQ(contents, "second");
+  std::vector<DirectoryEntry> entries;
+  ASSERT_TRUE(ListDirectory(dir.path(), entries));
+  EXPECT_EQ(entries.size(), 3u) << "only . .. and the file";
+
+  // A folder that does not exist: an error, and nothing is left behind.
+  EXPECT_FALSE(ReplaceFileContents(dir.File("missing") + kPathSeparator + "x.json", "x", error));
+  EXPECT_FALSE(error.empty());
+}
+
+TEST(Files, AppendToFileCreatesThenAppends) {
+  TempDir dir;
+  const std::string path = dir.File("runs.jsonl");
+  std::string error;
+  ASSERT_TRUE(AppendToFile(path, "one\n", error)) << error;
+  ASSERT_TRUE(AppendToFile(path, "two\n", error)) << error;
+  std::string contents;
+  ASSERT_TRUE(ReadBoundedFile(path, 1024, contents));
+  EXPECT_EQ(contents, "one\ntwo\n");
+  EXPECT_FALSE(AppendToFile(dir.File("missing") + kPathSeparator + "x", "x", error));
+}
+
 }  // namespace
