@@ -80,6 +80,9 @@ bool HandleCommandLine(const std::vector<std::string>& arguments, std::string& o
   const std::string& first = arguments[0];
   bool json = false;
   if (IsCheckCommand(arguments, json)) {
+    // As a run does: relative settings (CA_BUNDLE) and, on Windows, a folder the code page cannot
+    // spell are found from the program's folder, not the caller's.
+    EnterModuleDirectory();
     exitCode = RunCheckCommand(json, output);
   } else if (arguments.size() == 1 && first == "--help") {
     output = kUsage;

@@ -5,11 +5,13 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "local/discovery.h"
+#include "testsupport/connect_proxy.h"
 #include "testsupport/loopback_server.h"
 #include "testsupport/registry_file.h"
 #include "testsupport/temp_dir.h"
@@ -360,6 +362,94 @@ TEST(CurlModel, ProxyOptions) {
       EXPECT_EQ(proxyAuthorization, c.authorization);
     }
   }
+}
+
+// Sets proxy variables of the environment for the life of the object.
+class ScopedProxyEnvironment {
+ public:
+  explicit ScopedProxyEnvironment(const std::string& proxy) {
+    for (const char* name : kNames) {
+      const char* value = std::getenv(name);
+      saved_.emplace_back(name, value == nullptr ? nullptr : new std::string(value));
+      if (std::string(name).find("no_proxy") != std::string::npos ||
+          std::string(name).find("NO_PROXY") != std::string::npos) {
+        unsetenv(name);
+      } else {
+        setenv(name, proxy.c_str(), 1);
+      }
+    }
+  }
+  ~ScopedProxyEnvironment() {
+    for (auto& [name, value] : saved_) {
+      if (value == nullptr) {
+        unsetenv(name);
+      } else {
+        setenv(name, value->c_str(), 1);
+      }
+      delete value;
+    }
+  }
+
+ private:
+  static constexpr const char* kNames[] = {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY",
+                                           "all_proxy",  "ALL_PROXY",  "no_proxy",    "NO_PROXY"};
+  std::vector<std::pair<const char*, std::string*>> saved_;
+};
+
+TEST(CurlModel, ProxyVariablesOfTheEnvironmentAreNeverUsed) {
+  TempDir dir;
+  TestCa ca;
+  ASSERT_TRUE(ca.identity().WriteCertificatePem(dir.File("ca.pem")));
+  LoopbackServer plain;
+  LoopbackServer secure(ca.IssueServer({"127.0.0.1"}));
+  for (LoopbackServer* server : {&plain, &secure}) {
+    server->server().Post("/x", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content("origin", "text/plain");
+    });
+    ASSERT_TRUE(server->Start());
+  }
+  ConnectProxy proxy;
+  ASSERT_TRUE(proxy.Start());
+  ScopedProxyEnvironment environment(proxy.Url());
+
+  struct Case {
+    const char* name;
+    std::string url;
+    int32_t proxyType;
+    bool plainHttpOnly;
+  } cases[] = {
+      {"http, no proxy set", plain.Url("/x"), kProxyNone, false},
+      {"https, no proxy set", secure.Url("/x"), kProxyNone, false},
+      {"the local client, even with a proxy set", plain.Url("/x"), kProxyHttp, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TCUrlModel model;
+    TCUrlOptions options;
+    options.url = c.url;
+    options.caBundle = dir.File("ca.pem");
+    options.proxyType = c.proxyType;
+    if (c.proxyType != kProxyNone) options.proxy = proxy.Url();
+    options.plainHttpOnly = c.plainHttpOnly;
+    const PostResult r = PostWith(model, options, "{}");
+    EXPECT_EQ(r.result, 0) << r.errorText;
+    EXPECT_EQ(r.body, "origin");
+  }
+  EXPECT_TRUE(proxy.Requests().empty()) << proxy.Requests().front();
+
+  // The same proxy named in the options does carry HTTPS, as a tunnel.
+  TCUrlModel model;
+  TCUrlOptions options;
+  options.url = secure.Url("/x");
+  options.caBundle = dir.File("ca.pem");
+  options.proxyType = kProxyHttp;
+  options.proxy = proxy.Url();
+  const PostResult r = PostWith(model, options, "{}");
+  EXPECT_EQ(r.result, 0) << r.errorText;
+  EXPECT_EQ(r.body, "origin");
+  EXPECT_EQ(
+      proxy.Requests(),
+      std::vector<std::string>{"CONNECT 127.0.0.1:" + std::to_string(secure.port()) + " HTTP/1.1"});
 }
 
 class CurlModelTls : public ::testing::Test {
