@@ -37,7 +37,9 @@ bool IsAllowedAccount(PSID sid, PSID owner) {
          IsWellKnownSid(sid, WinLocalSystemSid) || (owner != nullptr && EqualSid(sid, owner));
 }
 
-std::string DaclProblem(PACL dacl, PSID owner) {
+}  // namespace
+
+std::string PrivateAccessListProblem(PACL dacl, PSID owner) {
   if (dacl == nullptr) return "no access list: everyone has full access";
   for (DWORD i = 0; i < dacl->AceCount; ++i) {
     void* entry = nullptr;
@@ -62,8 +64,6 @@ std::string DaclProblem(PACL dacl, PSID owner) {
   return std::string();
 }
 
-}  // namespace
-
 std::string PrivateFileAccessProblem(HANDLE file) {
   PSID owner = nullptr;
   PACL dacl = nullptr;
@@ -74,7 +74,7 @@ std::string PrivateFileAccessProblem(HANDLE file) {
   if (status != ERROR_SUCCESS) {
     return "its access list cannot be read (system error " + std::to_string(status) + ")";
   }
-  const std::string problem = DaclProblem(dacl, owner);
+  const std::string problem = PrivateAccessListProblem(dacl, owner);
   LocalFree(descriptor);
   return problem;
 }
