@@ -100,6 +100,8 @@ TEST_F(AgentSettingsTest, FilesAnotherAccountCouldChangeAreRefusedAsTheCheckRepo
     const std::string report = Check(status);
     EXPECT_EQ(status, 1);
     EXPECT_TRUE(Contains(report, c.reason)) << report;
+    EXPECT_FALSE(Contains(report, "file not read")) << "the report alone, no log lines:\n"
+                                                    << report;
   }
 }
 

@@ -83,6 +83,7 @@ bool HandleCommandLine(const std::vector<std::string>& arguments, std::string& o
     // As a run does: relative settings (CA_BUNDLE) and, on Windows, a folder the code page cannot
     // spell are found from the program's folder, not the caller's.
     EnterModuleDirectory();
+    DiscardDiagnosticLines();
     exitCode = RunCheckCommand(json, output);
   } else if (arguments.size() == 1 && first == "--help") {
     output = kUsage;

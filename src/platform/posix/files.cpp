@@ -7,12 +7,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+
+#include "platform/files_common.h"
 
 extern const char kPathSeparator = '/';
 
@@ -215,15 +216,6 @@ int OpenJudged(const std::string& path, size_t limit, FileTrust trust, std::stri
   return -1;
 }
 
-bool Failed(const std::string& path, const std::string& why, std::string* reason) {
-  if (reason != nullptr) {
-    *reason = why;
-  } else if (why != kMissingFileReason) {
-    LogUnreadFile(path, why);
-  }
-  return false;
-}
-
 }  // namespace
 
 const char* FileTrustRule(FileTrust trust) {
@@ -241,7 +233,7 @@ const char* FileTrustRule(FileTrust trust) {
 bool ExamineFile(const std::string& path, size_t limit, FileTrust trust, std::string* reason) {
   std::string why;
   const int fd = OpenJudged(path, limit, trust, why);
-  if (fd < 0) return Failed(path, why, reason);
+  if (fd < 0) return RefuseFile(path, why, reason);
   close(fd);
   if (reason != nullptr) reason->clear();
   return true;
@@ -251,27 +243,17 @@ bool ReadBoundedFile(const std::string& path, size_t limit, std::string& content
                      std::string* reason) {
   std::string why;
   const int fd = OpenJudged(path, limit, trust, why);
-  if (fd < 0) return Failed(path, why, reason);
-  // Read one byte past the bound rather than trust the size: the file may grow meanwhile.
-  contents.clear();
-  char buffer[65536];
-  for (;;) {
-    const size_t wanted = std::min(sizeof buffer, limit + 1 - contents.size());
-    const ssize_t got = ::read(fd, buffer, wanted);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      why = "read failed";
-      break;
-    }
-    contents.append(buffer, static_cast<size_t>(got));
-    if (contents.size() > limit) {
-      why = "larger than " + std::to_string(limit) + " bytes";
-      break;
-    }
-    if (got == 0) break;
-  }
+  if (fd < 0) return RefuseFile(path, why, reason);
+  why = ReadUpToLimit(
+      [fd](char* buffer, size_t size) -> long long {
+        for (;;) {
+          const ssize_t got = ::read(fd, buffer, size);
+          if (got >= 0 || errno != EINTR) return got;
+        }
+      },
+      limit, contents);
   close(fd);
-  if (!why.empty()) return Failed(path, why, reason);
+  if (!why.empty()) return RefuseFile(path, why, reason);
   if (reason != nullptr) reason->clear();
   return true;
 }

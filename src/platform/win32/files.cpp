@@ -2,9 +2,9 @@
 
 #include <windows.h>
 
-#include <algorithm>
 #include <mutex>
 
+#include "platform/files_common.h"
 #include "platform/win32/file_access.h"
 #include "platform/win32/wide_text.h"
 
@@ -175,15 +175,6 @@ HANDLE OpenJudged(const std::string& path, size_t limit, FileTrust trust, std::s
   return INVALID_HANDLE_VALUE;
 }
 
-bool Failed(const std::string& path, const std::string& why, std::string* reason) {
-  if (reason != nullptr) {
-    *reason = why;
-  } else if (why != kMissingFileReason) {
-    LogUnreadFile(path, why);
-  }
-  return false;
-}
-
 }  // namespace
 
 const char* FileTrustRule(FileTrust trust) {
@@ -201,7 +192,7 @@ const char* FileTrustRule(FileTrust trust) {
 bool ExamineFile(const std::string& path, size_t limit, FileTrust trust, std::string* reason) {
   std::string why;
   HANDLE file = OpenJudged(path, limit, trust, why);
-  if (file == INVALID_HANDLE_VALUE) return Failed(path, why, reason);
+  if (file == INVALID_HANDLE_VALUE) return RefuseFile(path, why, reason);
   CloseHandle(file);
   if (reason != nullptr) reason->clear();
   return true;
@@ -211,27 +202,15 @@ bool ReadBoundedFile(const std::string& path, size_t limit, std::string& content
                      std::string* reason) {
   std::string why;
   HANDLE file = OpenJudged(path, limit, trust, why);
-  if (file == INVALID_HANDLE_VALUE) return Failed(path, why, reason);
-  // Read one byte past the bound rather than trust the size: the file may grow meanwhile.
-  contents.clear();
-  char buffer[65536];
-  for (;;) {
-    const DWORD wanted =
-        static_cast<DWORD>(std::min<size_t>(sizeof buffer, limit + 1 - contents.size()));
-    DWORD got = 0;
-    if (!ReadFile(file, buffer, wanted, &got, nullptr)) {
-      why = "read failed";
-      break;
-    }
-    contents.append(buffer, got);
-    if (contents.size() > limit) {
-      why = "larger than " + std::to_string(limit) + " bytes";
-      break;
-    }
-    if (got == 0) break;
-  }
+  if (file == INVALID_HANDLE_VALUE) return RefuseFile(path, why, reason);
+  why = ReadUpToLimit(
+      [file](char* buffer, size_t size) -> long long {
+        DWORD got = 0;
+        return ReadFile(file, buffer, static_cast<DWORD>(size), &got, nullptr) ? got : -1;
+      },
+      limit, contents);
   CloseHandle(file);
-  if (!why.empty()) return Failed(path, why, reason);
+  if (!why.empty()) return RefuseFile(path, why, reason);
   if (reason != nullptr) reason->clear();
   return true;
 }
