@@ -1,8 +1,6 @@
 // The built agent and the files it trusts, and the proxies it uses: what a run refuses is what
 // `--check` reports, in the same words.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -11,6 +9,7 @@
 
 #include "tests/testing/agent_sandbox.h"
 #include "testsupport/connect_proxy.h"
+#include "testsupport/file_owner.h"
 #include "testsupport/write_file.h"
 
 namespace {
@@ -32,7 +31,7 @@ class AgentSettingsTest : public AgentSandboxTest {
 };
 
 TEST_F(AgentSettingsTest, FilesAnotherAccountCouldChangeAreRefusedAsTheCheckReportsThem) {
-  const bool root = geteuid() == 0;
+  const bool root = file_owner::RunningAsRoot();
   const std::string settings = install_ + "quillmark.ini";
   const std::string netcfg = install_ + "netcfg.ini";
   const std::string registry = install_ + "registry.reg";
@@ -49,7 +48,7 @@ TEST_F(AgentSettingsTest, FilesAnotherAccountCouldChangeAreRefusedAsTheCheckRepo
        "group or others have access (mode 0640; chmod 600)",
        "quillmark: the collection run cannot start: 无法读取部署配置文件", false},
       {"settings of another account", settings,
-       [&] { ASSERT_EQ(chown(settings.c_str(), 65534, 0), 0); },
+       [&] { ASSERT_TRUE(file_owner::GiveToAnotherAccount(settings)); },
        "owned by nobody (uid 65534), not by the agent's account root (uid 0)",
        "quillmark: the collection run cannot start: 无法读取部署配置文件", true},
       {"CA bundle writable by others", root_.File("ca.pem"),

@@ -1,5 +1,6 @@
 #include "testsupport/connect_proxy.h"
 
+#ifndef _WIN32
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -62,6 +63,8 @@ void Relay(int a, int b) {
 }  // namespace
 
 ConnectProxy::~ConnectProxy() { Stop(); }
+
+bool ConnectProxy::Supported() { return true; }
 
 bool ConnectProxy::Start() {
   listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -144,3 +147,16 @@ void ConnectProxy::Serve(int client) {
   // Closed by Stop(), which may still shut it down meanwhile.
   shutdown(client, SHUT_RDWR);
 }
+
+#else
+
+ConnectProxy::~ConnectProxy() = default;
+bool ConnectProxy::Supported() { return false; }
+bool ConnectProxy::Start() { return false; }
+void ConnectProxy::Stop() {}
+std::string ConnectProxy::Url() const { return std::string(); }
+std::vector<std::string> ConnectProxy::Requests() const { return {}; }
+void ConnectProxy::AcceptLoop() {}
+void ConnectProxy::Serve(int) {}
+
+#endif

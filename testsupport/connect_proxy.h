@@ -16,6 +16,9 @@ class ConnectProxy {
   ConnectProxy(const ConnectProxy&) = delete;
   ConnectProxy& operator=(const ConnectProxy&) = delete;
 
+  // False where the proxy is not built (Windows); tests skip there.
+  static bool Supported();
+
   // Listens on a free port of 127.0.0.1; false when none could be bound.
   bool Start();
   // Closes every connection and waits for the threads; also done by the destructor.

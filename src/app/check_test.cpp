@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 #include <json/reader.h>
 #include <json/value.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
@@ -15,6 +13,7 @@
 #include "platform/files.h"
 #include "testsupport/connect_proxy.h"
 #include "testsupport/deploy_settings_fixture.h"
+#include "testsupport/file_owner.h"
 #include "testsupport/loopback_server.h"
 #include "testsupport/registry_file.h"
 #include "testsupport/temp_dir.h"
@@ -241,16 +240,14 @@ TEST_F(CheckTest, ACloudProxyCarriesTheServiceItemsButNeverTheLocalClient) {
   ConnectProxy environmentProxy;
   ASSERT_TRUE(proxy.Start());
   ASSERT_TRUE(environmentProxy.Start());
-  for (const char* name : {"http_proxy", "https_proxy", "all_proxy", "HTTPS_PROXY", "ALL_PROXY"}) {
-    setenv(name, environmentProxy.Url().c_str(), 1);
-  }
   WriteSettings({{"PROXY", proxy.Url()}});
 
   std::string text;
   int status = -1;
-  const Json::Value report = Check(text, status);
-  for (const char* name : {"http_proxy", "https_proxy", "all_proxy", "HTTPS_PROXY", "ALL_PROXY"}) {
-    unsetenv(name);
+  Json::Value report;
+  {
+    ScopedProxyEnvironment environment(environmentProxy.Url());
+    report = Check(text, status);
   }
 
   EXPECT_EQ(status, 0) << text;
@@ -270,14 +267,17 @@ TEST_F(CheckTest, ACloudProxyCarriesTheServiceItemsButNeverTheLocalClient) {
 
 TEST_F(CheckTest, EachProblemIsReportedWithItsReasonAndFailsTheCheck) {
   const int unused = LoopbackServer::UnusedPort();
-  const bool root = geteuid() == 0;
+  const bool root = file_owner::RunningAsRoot();
   const std::string agreeB = client_ + "/Bin/" + kTaxB + ".1/agree.ini";
   auto replaceWithPipe = [](const std::string& path) {
-    fs::remove(path);
-    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);  // no writer: a blocking open would hang
+    ASSERT_TRUE(file_owner::ReplaceWithPipe(path));
   };
-  auto giveAway = [](const std::string& path) { ASSERT_EQ(chown(path.c_str(), 65534, 0), 0); };
-  auto mode = [](const std::string& path, mode_t bits) { ASSERT_EQ(chmod(path.c_str(), bits), 0); };
+  auto giveAway = [](const std::string& path) {
+    ASSERT_TRUE(file_owner::GiveToAnotherAccount(path));
+  };
+  auto mode = [](const std::string& path, unsigned bits) {
+    fs::permissions(path, static_cast<fs::perms>(bits), fs::perm_options::replace);
+  };
   const struct {
     const char* what;
     std::function<void()> change;

@@ -2,15 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 
 #include "cloud/testing/log_capture.h"
 #include "platform/files.h"
 #include "testsupport/deploy_settings_fixture.h"
+#include "testsupport/file_owner.h"
 #include "testsupport/write_file.h"
 
 namespace {
@@ -137,12 +135,12 @@ TEST(DeploySettings, RelativeCaBundleIsTakenInTheProgramsFolderAndMustBeTrusted)
 }
 
 TEST(DeploySettings, RefusesFilesOtherAccountsCouldReadOrChange) {
-  if (kPathSeparator != '/') GTEST_SKIP() << "Linux owners and modes; Windows: platform tests";
-  const bool root = geteuid() == 0;
+  if (!file_owner::Supported()) GTEST_SKIP() << "Linux owners and modes; Windows: platform tests";
+  const bool root = file_owner::RunningAsRoot();
   struct Case {
     const char* what;
     const char* file;  // "settings" or "ca"
-    mode_t mode;
+    unsigned mode;
     bool otherOwner;
     const char* reason;
   } cases[] = {
@@ -161,8 +159,11 @@ TEST(DeploySettings, RefusesFilesOtherAccountsCouldReadOrChange) {
     ASSERT_TRUE(WriteFileBytes(ca, "-----BEGIN CERTIFICATE-----\n"));
     file.Write({{"CA_BUNDLE", ca}});
     const std::string target = std::string(c.file) == "ca" ? ca : file.path();
-    ASSERT_EQ(chmod(target.c_str(), c.mode), 0);
-    if (c.otherOwner) ASSERT_EQ(chown(target.c_str(), 65534, getegid()), 0);
+    std::filesystem::permissions(target, static_cast<std::filesystem::perms>(c.mode),
+                                 std::filesystem::perm_options::replace);
+    if (c.otherOwner) {
+      ASSERT_TRUE(file_owner::GiveToAnotherAccount(target));
+    }
     LogCapture log;
     DeploySettings settings;
     std::string error;

@@ -5,13 +5,13 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "local/discovery.h"
 #include "testsupport/connect_proxy.h"
+#include "testsupport/file_owner.h"
 #include "testsupport/loopback_server.h"
 #include "testsupport/registry_file.h"
 #include "testsupport/temp_dir.h"
@@ -364,39 +364,8 @@ TEST(CurlModel, ProxyOptions) {
   }
 }
 
-// Sets proxy variables of the environment for the life of the object.
-class ScopedProxyEnvironment {
- public:
-  explicit ScopedProxyEnvironment(const std::string& proxy) {
-    for (const char* name : kNames) {
-      const char* value = std::getenv(name);
-      saved_.emplace_back(name, value == nullptr ? nullptr : new std::string(value));
-      if (std::string(name).find("no_proxy") != std::string::npos ||
-          std::string(name).find("NO_PROXY") != std::string::npos) {
-        unsetenv(name);
-      } else {
-        setenv(name, proxy.c_str(), 1);
-      }
-    }
-  }
-  ~ScopedProxyEnvironment() {
-    for (auto& [name, value] : saved_) {
-      if (value == nullptr) {
-        unsetenv(name);
-      } else {
-        setenv(name, value->c_str(), 1);
-      }
-      delete value;
-    }
-  }
-
- private:
-  static constexpr const char* kNames[] = {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY",
-                                           "all_proxy",  "ALL_PROXY",  "no_proxy",    "NO_PROXY"};
-  std::vector<std::pair<const char*, std::string*>> saved_;
-};
-
 TEST(CurlModel, ProxyVariablesOfTheEnvironmentAreNeverUsed) {
+  if (!ConnectProxy::Supported()) GTEST_SKIP() << "the test proxy is built for Linux";
   TempDir dir;
   TestCa ca;
   ASSERT_TRUE(ca.identity().WriteCertificatePem(dir.File("ca.pem")));
