@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 class ConnectProxy {
@@ -43,4 +44,20 @@ class ConnectProxy {
   std::vector<std::string> requests_;
   std::vector<int> sockets_;  // open connections, closed by Stop()
   std::vector<std::thread> workers_;
+};
+
+// Points the proxy variables of the environment (http_proxy, HTTPS_PROXY, ALL_PROXY, ... in both
+// cases) at `proxy` and clears no_proxy for the life of the object, then restores them.
+class ScopedProxyEnvironment {
+ public:
+  explicit ScopedProxyEnvironment(const std::string& proxy);
+  ~ScopedProxyEnvironment();
+  ScopedProxyEnvironment(const ScopedProxyEnvironment&) = delete;
+  ScopedProxyEnvironment& operator=(const ScopedProxyEnvironment&) = delete;
+
+  // The same variables as "NAME=value" entries, for a child's environment.
+  static std::vector<std::string> Entries(const std::string& proxy);
+
+ private:
+  std::vector<std::pair<std::string, std::pair<bool, std::string>>> saved_;
 };

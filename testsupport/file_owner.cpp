@@ -1,19 +1,10 @@
 #include "testsupport/file_owner.h"
 
-#include <cstdlib>
-#include <filesystem>
-
-namespace {
-
-constexpr const char* kProxyVariables[] = {"http_proxy",  "HTTP_PROXY", "https_proxy",
-                                           "HTTPS_PROXY", "all_proxy",  "ALL_PROXY"};
-constexpr const char* kNoProxyVariables[] = {"no_proxy", "NO_PROXY"};
-
-}  // namespace
-
 #ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <filesystem>
 
 namespace file_owner {
 
@@ -30,18 +21,6 @@ bool ReplaceWithPipe(const std::string& path) {
 
 }  // namespace file_owner
 
-namespace {
-
-void Set(const std::string& name, const std::string* value) {
-  if (value == nullptr) {
-    unsetenv(name.c_str());
-  } else {
-    setenv(name.c_str(), value->c_str(), 1);
-  }
-}
-
-}  // namespace
-
 #else
 
 namespace file_owner {
@@ -53,33 +32,4 @@ bool ReplaceWithPipe(const std::string&) { return false; }
 
 }  // namespace file_owner
 
-namespace {
-void Set(const std::string&, const std::string*) {}
-}  // namespace
-
 #endif
-
-ScopedProxyEnvironment::ScopedProxyEnvironment(const std::string& proxy) {
-  auto save = [this](const char* name) {
-    const char* value = std::getenv(name);
-    saved_.push_back({name, {value != nullptr, value != nullptr ? value : ""}});
-  };
-  for (const char* name : kProxyVariables) {
-    save(name);
-    Set(name, &proxy);
-  }
-  for (const char* name : kNoProxyVariables) {
-    save(name);
-    Set(name, nullptr);
-  }
-}
-
-ScopedProxyEnvironment::~ScopedProxyEnvironment() {
-  for (const auto& [name, value] : saved_) Set(name, value.first ? &value.second : nullptr);
-}
-
-std::vector<std::string> ScopedProxyEnvironment::Entries(const std::string& proxy) {
-  std::vector<std::string> entries;
-  for (const char* name : kProxyVariables) entries.push_back(std::string(name) + "=" + proxy);
-  return entries;
-}

@@ -1,10 +1,8 @@
-// Owners and kinds of files, and proxy variables, for tests of what the agent trusts. Linux only:
-// elsewhere Supported() is false and the rest does nothing.
+// Owners and kinds of files for tests of what the agent trusts. Linux only: elsewhere Supported()
+// is false and the rest does nothing.
 #pragma once
 
 #include <string>
-#include <utility>
-#include <vector>
 
 namespace file_owner {
 
@@ -17,19 +15,3 @@ bool GiveToAnotherAccount(const std::string& path);
 bool ReplaceWithPipe(const std::string& path);
 
 }  // namespace file_owner
-
-// Points the proxy variables of the environment (http_proxy, HTTPS_PROXY, ALL_PROXY, ... in both
-// cases) at `proxy` and clears no_proxy for the life of the object, then restores them.
-class ScopedProxyEnvironment {
- public:
-  explicit ScopedProxyEnvironment(const std::string& proxy);
-  ~ScopedProxyEnvironment();
-  ScopedProxyEnvironment(const ScopedProxyEnvironment&) = delete;
-  ScopedProxyEnvironment& operator=(const ScopedProxyEnvironment&) = delete;
-
-  // The same variables as "NAME=value" entries, for a child's environment.
-  static std::vector<std::string> Entries(const std::string& proxy);
-
- private:
-  std::vector<std::pair<std::string, std::pair<bool, std::string>>> saved_;
-};

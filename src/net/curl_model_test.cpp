@@ -11,7 +11,6 @@
 
 #include "local/discovery.h"
 #include "testsupport/connect_proxy.h"
-#include "testsupport/file_owner.h"
 #include "testsupport/loopback_server.h"
 #include "testsupport/registry_file.h"
 #include "testsupport/temp_dir.h"
