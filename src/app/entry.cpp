@@ -111,6 +111,10 @@ bool HandleCommandLine(const std::vector<std::string>& arguments, std::string& o
   StatusOptions status;
   std::string statusError;
   if (IsCheckCommand(arguments, json)) {
+    // As a run does: relative settings (CA_BUNDLE) and, on Windows, a folder the code page cannot
+    // spell are found from the program's folder, not the caller's.
+    EnterModuleDirectory();
+    DiscardDiagnosticLines();
     exitCode = RunCheckCommand(json, output);
   } else if (ParseStatusCommand(arguments, status, statusError)) {
     if (!statusError.empty()) {

@@ -127,11 +127,7 @@ int Exchange(const InterfaceBinding (&bindings)[N], std::string (*serviceUrl)(co
   std::string text;
   try {
     TCUrlModel model;
-    TCUrlOptions options;
-    options.url = serviceUrl(request->interfaceCode);
-    options.caBundle = settings.caBundle;
-    options.timeout = static_cast<int32_t>(TestOverride(kTestCloudTimeoutS, options.timeout));
-    model.SetOptions(options);
+    model.SetOptions(CloudTransportOptions(settings, serviceUrl(request->interfaceCode)));
     errorText.clear();
     if (TransferHook()) TransferHook()();
     const char* body = nullptr;
@@ -205,6 +201,20 @@ int CloudElkLogClient::Send(const CldReqData* request, CldRspData* response,
 }
 
 SentPacket LastSentPacket() { return lastSent; }
+
+TCUrlOptions CloudTransportOptions(const DeploySettings& settings, const std::string& url) {
+  TCUrlOptions options;
+  options.url = url;
+  options.caBundle = settings.caBundle;
+  options.timeout = static_cast<int32_t>(TestOverride(kTestCloudTimeoutS, options.timeout));
+  if (!settings.proxy.empty()) {
+    // The scheme of the setting (http://, socks5://, socks5h://) tells libcurl the kind.
+    options.proxy = settings.proxy;
+    if (options.proxy.back() == '/') options.proxy.pop_back();
+    options.proxyType = options.proxy.rfind("http://", 0) == 0 ? kProxyHttp : kProxySocks5;
+  }
+  return options;
+}
 
 void SetCloudTransferHookForTesting(std::function<void()> hook) {
   TransferHook() = std::move(hook);
