@@ -1,14 +1,16 @@
 # The Windows setup program, Quillmark-<version>-setup.exe, made by scripts/make-setup with
-# Debian's makensis from installer/*.nsi around the shipped programs. Its stored file times are
-# the release time; when signing, NSIS signs the uninstaller before embedding it and the setup
-# program last.
+# Debian's makensis from installer/*.nsi around the shipped programs: the agent, its console
+# companion, the setup's helper DLL and the uninstall launcher (installer/helper). Its stored file
+# times are the release time; when signing, NSIS signs the uninstaller proper before embedding it
+# and the setup program last.
 find_program(QM_MAKENSIS makensis)
 if(NOT QM_MAKENSIS)
   message(FATAL_ERROR "makensis is missing: run 'scripts/install-deps windows'")
 endif()
 
 # NAME=FILE: the files setup embeds, each known to the script as ${NAME}.
-set(QM_SETUP_INPUTS AGENT_EXE=${quillmark_SHIPPED})
+set(QM_SETUP_INPUTS AGENT_EXE=${quillmark_SHIPPED} CONSOLE_EXE=${quillmark_console_SHIPPED}
+  HELPER_DLL=${quillmark_setup_SHIPPED} UNINSTALL_LAUNCHER=${qm_uninstall_launcher_SHIPPED})
 
 set(QM_SETUP_EXE ${CMAKE_BINARY_DIR}/Quillmark-${PROJECT_VERSION}-setup.exe)
 set(qm_setup_files)
@@ -22,7 +24,8 @@ if(QM_SIGN)
   set(qm_make_setup_sign --sign)
   set(qm_signed " (signed)")
 endif()
-file(GLOB QM_INSTALLER_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/installer/*)
+file(GLOB QM_INSTALLER_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/installer/*.nsi
+  ${CMAKE_SOURCE_DIR}/installer/*.nsh)
 add_custom_command(OUTPUT ${QM_SETUP_EXE}
   COMMAND ${QM_SIGN_ENV} ${CMAKE_SOURCE_DIR}/scripts/make-setup --version ${PROJECT_VERSION}
     ${qm_make_setup_sign} --work-dir ${CMAKE_BINARY_DIR}/setup-stage ${QM_SETUP_EXE}

@@ -77,7 +77,7 @@ function(qm_folder_tests folder)
   gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600 ${lock})
 endfunction()
 
-foreach(folder src/diag src/codec src/cloud src/net src/local src/collect src/app
+foreach(folder src/diag src/codec src/cloud src/net src/local src/collect src/record src/app
     src/platform src/platform/${QM_PLATFORM_DIR} tests)
   qm_folder_tests(${folder})
 endforeach()

@@ -21,11 +21,30 @@ set(QM_APP_RESOURCE_MODULE Quillmark.exe)
 target_compile_definitions(qm_windows_test_resources INTERFACE
   QM_APP_RESOURCE_MODULE="${QM_APP_RESOURCE_MODULE}")
 
-# Version, manifest (administrator rights), icon and menu images of the agent's executable. The
-# manifest is the resource script's on every compiler: MSVC's linker would write one of its own.
+# The Event Log's message table (source "Quillmark"), compiled from events.mc: windmc with
+# MinGW-w64, mc with MSVC. The setup program names Quillmark.exe as the source's message file.
+if(MSVC)
+  find_program(QM_MESSAGE_COMPILER mc REQUIRED)
+else()
+  find_program(QM_MESSAGE_COMPILER NAMES x86_64-w64-mingw32-windmc windmc REQUIRED)
+endif()
+set(QM_EVENT_MESSAGES_DIR ${CMAKE_BINARY_DIR}/event_messages)
+add_custom_command(
+  OUTPUT ${QM_EVENT_MESSAGES_DIR}/events.rc ${QM_EVENT_MESSAGES_DIR}/MSG00409.bin
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${QM_EVENT_MESSAGES_DIR}
+  COMMAND ${QM_MESSAGE_COMPILER} -h ${QM_EVENT_MESSAGES_DIR} -r ${QM_EVENT_MESSAGES_DIR}
+    ${QM_WIN32_RESOURCE_DIR}/events.mc
+  DEPENDS ${QM_WIN32_RESOURCE_DIR}/events.mc
+  WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+  VERBATIM)
+
+# Version, manifest (administrator rights), icon and menu images, and the event messages of the
+# agent's executable. The manifest is the resource script's on every compiler: MSVC's linker
+# would write one of its own.
 function(qm_add_windows_resources target)
-  target_sources(${target} PRIVATE ${QM_WIN32_RESOURCE_DIR}/app.rc ${QM_WIN32_RESOURCE_DIR}/shell.rc)
-  target_include_directories(${target} PRIVATE ${QM_WIN32_RESOURCE_DIR})
+  target_sources(${target} PRIVATE ${QM_WIN32_RESOURCE_DIR}/app.rc ${QM_WIN32_RESOURCE_DIR}/shell.rc
+    ${QM_EVENT_MESSAGES_DIR}/events.rc)
+  target_include_directories(${target} PRIVATE ${QM_WIN32_RESOURCE_DIR} ${QM_EVENT_MESSAGES_DIR})
   if(MSVC)
     target_link_options(${target} PRIVATE /MANIFEST:NO)
   endif()

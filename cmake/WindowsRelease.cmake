@@ -83,18 +83,31 @@ endfunction()
 
 set(QM_SHIPPED_DIR ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
 
-# A shipped program: linked into unstripped/, then stripped into bin/ with its symbols beside it,
-# then signed. Sets <target>_SHIPPED to the shipped file.
+# A shipped program or DLL: linked into unstripped/, then stripped into bin/ with its symbols beside
+# it, then signed. Sets <target>_SHIPPED to the shipped file.
 function(qm_ship_program target)
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/unstripped)
+  # The file name, as CMake makes it (a file name in an OUTPUT cannot come from the target).
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "SHARED_LIBRARY")
+    set(prefix ${CMAKE_SHARED_LIBRARY_PREFIX})
+    set(suffix ${CMAKE_SHARED_LIBRARY_SUFFIX})
+  else()
+    set(prefix "")
+    set(suffix ${CMAKE_EXECUTABLE_SUFFIX})
+  endif()
   get_target_property(name ${target} OUTPUT_NAME)
   if(NOT name)
     set(name ${target})
   endif()
-  get_target_property(suffix ${target} SUFFIX)
-  if(NOT suffix)
-    set(suffix ${CMAKE_EXECUTABLE_SUFFIX})
-  endif()
+  foreach(part prefix suffix)
+    string(TOUPPER ${part} property)
+    get_target_property(value ${target} ${property})
+    if(NOT value STREQUAL "value-NOTFOUND")
+      set(${part} "${value}")
+    endif()
+  endforeach()
+  set(name ${prefix}${name})
   set(shipped ${QM_SHIPPED_DIR}/${name}${suffix})
   qm_sign_steps(${shipped} sign)
   set(signing "")

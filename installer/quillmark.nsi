@@ -1,18 +1,27 @@
-; Setup of the Quillmark agent: Quillmark.exe in Program Files, quillmark.ini from the command
-; line or the settings page, a logon task, and an uninstaller.
+; Setup of the Quillmark agent: Quillmark.exe and its console companion Quillmark.com in a
+; protected folder, quillmark.ini from a settings
+; file, the command line, an earlier installation or the settings page, a scheduled task, the event
+; source, and an uninstaller. The steps that decide who may read or change the installation are
+; in QuillmarkSetup.dll (installer/helper), called through the System plugin.
 ;
-;   makensis -DVERSION=5.0.0.5 -DAGENT_EXE=path\Quillmark.exe -DOUTFILE=path\setup.exe quillmark.nsi
+;   makensis -DVERSION=5.0.0.5 -DAGENT_EXE=path\Quillmark.exe -DCONSOLE_EXE=path\Quillmark.com
+;            -DHELPER_DLL=path\QuillmarkSetup.dll -DUNINSTALL_LAUNCHER=path\uninstall.exe
+;            -DOUTFILE=path\setup.exe quillmark.nsi
+; (scripts/make-setup stages these files with the release time and runs it).
 ;
-; Silent deployment:
+; Silent deployment (see the README's "Installing on Windows"):
+;   Quillmark-<version>-setup.exe /S /SETTINGS=C:\...\quillmark-deploy.ini [/TASK=logon]
+;       [/ALLOWDOWNGRADE] [/D=C:\other folder]
 ;   Quillmark-<version>-setup.exe /S /COLLECT_KEY=... /LOG_KEY=... /INFOQRY_APPID=...
 ;       /URL_D=https://... /URL_YKP=https://... [/CA_BUNDLE=C:\...\ca.pem]
-;       [/LOCAL_CLIENT_URL=http://...] [/D=C:\other folder]
-; Without any setting an existing quillmark.ini is kept (an upgrade). Exit status 0 on success,
-; 87 when settings are missing or malformed, 5 without administrator rights, 2 when a step fails
-; (1 is NSIS's own for a cancelled interactive setup).
+;       [/LOCAL_CLIENT_URL=http://...] [/PROXY=http://...] [/D=C:\other folder]
+; Without any setting an installed quillmark.ini is kept, or carried over to a new folder. Exit
+; status 0 on success, 87 when settings, parameters or the folder are refused, 5 without
+; administrator rights, 1638 when a newer version is installed, 2 when a step fails (1 is NSIS's
+; own for a cancelled interactive setup).
 
-!ifndef VERSION | AGENT_EXE | OUTFILE
-  !error "define VERSION, AGENT_EXE and OUTFILE (-DVERSION=... -DAGENT_EXE=... -DOUTFILE=...)"
+!ifndef VERSION | AGENT_EXE | CONSOLE_EXE | HELPER_DLL | UNINSTALL_LAUNCHER | OUTFILE
+  !error "define VERSION, AGENT_EXE, CONSOLE_EXE, HELPER_DLL, UNINSTALL_LAUNCHER and OUTFILE (-DVERSION=... ...)"
 !endif
 
 ; A signed release (scripts/make-setup --sign): the uninstaller is signed before setup embeds it,
@@ -28,10 +37,13 @@ ManifestSupportedOS all
 RequestExecutionLevel admin
 SetCompressor /SOLID lzma
 
+!define PUBLISHER "Quillmark"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Quillmark"
+!define EVENT_SOURCE_KEY "SYSTEM\CurrentControlSet\Services\EventLog\Application\Quillmark"
 !define EXIT_BAD_SETTINGS 87
 !define EXIT_NOT_ADMIN 5
 !define EXIT_STEP_FAILED 2
+!define EXIT_NEWER_INSTALLED 1638
 
 Name "Quillmark ${VERSION}"
 OutFile "${OUTFILE}"
@@ -42,6 +54,7 @@ ShowUninstDetails show
 
 VIProductVersion "${VERSION}"
 VIAddVersionKey "ProductName" "Quillmark"
+VIAddVersionKey "CompanyName" "${PUBLISHER}"
 VIAddVersionKey "FileDescription" "Quillmark setup"
 VIAddVersionKey "FileVersion" "${VERSION}"
 VIAddVersionKey "ProductVersion" "${VERSION}"
@@ -49,22 +62,47 @@ VIAddVersionKey "LegalCopyright" ""
 
 !include LogicLib.nsh
 !include FileFunc.nsh
-!include nsDialogs.nsh
+!include WordFunc.nsh
 !include x64.nsh
 !include "settings.nsh"
 !include "task.nsh"
 
-Var KeepSettings ; 1: upgrade without settings, the installed quillmark.ini stays
+Var StepLog ; the steps of this run, in order; kept as log\setup-steps.log
+
+; Calls FUNCTION of QuillmarkSetup.dll with SIGNATURE (registers, e.g. "w r1, w r2", so that no
+; value is parsed as part of the call). $0 = "0" on success, else the Win32 error code, or "error"
+; when the call itself failed. ?u unloads the DLL again, so that NSIS can remove it at the end.
+!macro Helper FUNCTION SIGNATURE
+  System::Call '$PLUGINSDIR\QuillmarkSetup.dll::${FUNCTION}(${SIGNATURE}) i .r0 ?u'
+!macroend
+
+!macro LogStep TEXT
+  Push $R8
+  Push $R9
+  StrCpy $R8 $StepLog
+  StrCpy $R9 "${TEXT}"
+  System::Call '$PLUGINSDIR\QuillmarkSetup.dll::QmLogStep(w R8, w R9) i .R9 ?u'
+  Pop $R9
+  Pop $R8
+!macroend
 
 ; Tells why setup stops: on standard error and in %TEMP%\quillmark-setup.log when silent (a fleet
 ; tool reads the exit status), in a message box otherwise. Never called with a setting's value.
 !macro ReportFailure MESSAGE CODE
   Push "${MESSAGE}"
-  Call WriteFailure
+  Call ${UN}WriteFailure
   SetErrorLevel ${CODE}
 !macroend
 
-Function WriteFailure
+; A failed step of the install section: reported, the installation stops.
+!macro StepFailed MESSAGE
+  !insertmacro LogStep "failed: ${MESSAGE}"
+  !insertmacro ReportFailure "${MESSAGE}" ${EXIT_STEP_FAILED}
+  Abort
+!macroend
+
+!macro WriteFailureFunction UN
+Function ${UN}WriteFailure
   Exch $0
   Push $1
   Push $2
@@ -93,9 +131,98 @@ Function WriteFailure
   Pop $1
   Pop $0
 FunctionEnd
+!macroend
+!insertmacro WriteFailureFunction ""
+!insertmacro WriteFailureFunction "un."
+
+!define UN ""
+
+; NSIS reads the first NSIS_MAX_STRLEN - 1 characters of the command line and would silently work
+; with the rest cut off (a port gone from an address): refused whole.
+Function CheckCommandLineLength
+  System::Call 'kernel32::GetCommandLineW() p .r0'
+  System::Call 'kernel32::lstrlenW(p r0) i .r1'
+  ${If} $1 > ${MAX_VALUE_LENGTH}
+    !insertmacro ReportFailure "The command line has $1 characters, more than setup can read (${MAX_VALUE_LENGTH}): give the settings in a file with /SETTINGS=<file>. Setup made no changes." ${EXIT_BAD_SETTINGS}
+    Quit
+  ${EndIf}
+FunctionEnd
+
+; /D= as NSIS reads it, from the whole command line: NSIS itself drops a /D= it finds invalid
+; (a relative path, a drive root) and takes parameters after an unquoted /D= as part of the
+; folder, both silently. Never shown: what follows /D= may hold a key.
+Function CheckInstallDirArgument
+  Push $1
+  !insertmacro Helper QmInstallDirArgument "w .r1, i ${NSIS_MAX_STRLEN}"
+  ${If} $0 S== "1"
+    StrCpy $INSTDIR $1
+  ${ElseIf} $0 S== "2"
+    !insertmacro ReportFailure "/D= must be the last parameter, followed by nothing but the folder (/D=C:\Quillmark, or with blanks /D=$\"C:\folder with blanks$\"). Setup made no changes." ${EXIT_BAD_SETTINGS}
+    Quit
+  ${ElseIf} $0 S!= "0"
+    !insertmacro ReportFailure "The folder given with /D= must be a full path, such as C:\Quillmark. Setup made no changes." ${EXIT_BAD_SETTINGS}
+    Quit
+  ${EndIf}
+  Pop $1
+FunctionEnd
+
+; The task kind: /TASK=, else the one installed, else system.
+Function CheckTaskArgument
+  ${If} $TaskKind == ""
+    ReadRegStr $TaskKind HKLM "${UNINSTALL_KEY}" "QuillmarkTask"
+  ${EndIf}
+  ${If} $TaskKind == ""
+  ${OrIf} $TaskKind == "system"
+    StrCpy $TaskKind "system"
+  ${ElseIf} $TaskKind == "logon"
+    StrCpy $TaskKind "logon"
+  ${Else}
+    !insertmacro ReportFailure "The parameter /TASK= must be system or logon. Setup made no changes." ${EXIT_BAD_SETTINGS}
+    Quit
+  ${EndIf}
+FunctionEnd
+
+Function CheckDowngrade
+  ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "DisplayVersion"
+  ${If} $0 != ""
+  ${AndIf} $AllowDowngrade = 0
+    ${VersionCompare} "${VERSION}" "$0" $1
+    ${If} $1 = 2
+      !insertmacro ReportFailure "Quillmark $0 is installed, newer than this setup's ${VERSION}. Setup made no changes; /ALLOWDOWNGRADE installs the older version." ${EXIT_NEWER_INSTALLED}
+      Quit
+    ${EndIf}
+  ${EndIf}
+FunctionEnd
+
+; $0 = "" when setup may take $INSTDIR for Quillmark, else why not.
+Function CheckInstallFolder
+  Push $1
+  StrCpy $1 $INSTDIR
+  !insertmacro Helper QmCheckInstallFolder "w r1"
+  ${If} $0 S== "0"
+    StrCpy $0 ""
+  ${ElseIf} $0 S== "145"
+    StrCpy $0 "The folder $INSTDIR holds files that are not Quillmark's: choose a new or empty folder."
+  ${ElseIf} $0 S== "267"
+    StrCpy $0 "$INSTDIR is a file, not a folder."
+  ${ElseIf} $0 S== "161"
+    StrCpy $0 "$INSTDIR is the root of a drive or a link: choose a folder of its own."
+  ${Else}
+    StrCpy $0 "Cannot examine the folder $INSTDIR (error $0)."
+  ${EndIf}
+  Pop $1
+FunctionEnd
 
 Function .onInit
   SetRegView 64
+  InitPluginsDir
+  File "/oname=$PLUGINSDIR\QuillmarkSetup.dll" "${HELPER_DLL}"
+  StrCpy $StepLog "$PLUGINSDIR\setup-steps.log"
+  ; A /S that NSIS did not see (after /D=, or beyond what it read) still means silent.
+  StrCpy $1 "/S"
+  !insertmacro Helper QmHasArgument "w r1"
+  ${IfThen} $0 S== "1" ${|} SetSilent silent ${|}
+  Call CheckCommandLineLength
   ${IfNot} ${RunningX64}
     !insertmacro ReportFailure "Quillmark needs 64-bit Windows." ${EXIT_STEP_FAILED}
     Quit
@@ -107,12 +234,28 @@ Function .onInit
     Quit
   ${EndIf}
   Call ReadSettingArguments
-  StrCpy $KeepSettings 0
-  ${If} $SettingsGiven = 0
-  ${AndIf} ${FileExists} "$INSTDIR\quillmark.ini"
-    StrCpy $KeepSettings 1
-  ${ElseIf} ${Silent}
-    Call CheckSettings
+  Call CheckInstallDirArgument
+  Call CheckTaskArgument
+  Call CheckDowngrade
+  ReadRegStr $InstalledDir HKLM "${UNINSTALL_KEY}" "InstallLocation"
+  ${If} $SettingsFile != ""
+    ${If} $SettingsGiven = 1
+      !insertmacro ReportFailure "Give the settings either in a file (/SETTINGS=) or as parameters, not both. Setup made no changes." ${EXIT_BAD_SETTINGS}
+      Quit
+    ${EndIf}
+    Call ReadSettingsFile
+    ${If} $SettingsError != ""
+      !insertmacro ReportFailure "$SettingsError Setup made no changes." ${EXIT_BAD_SETTINGS}
+      Quit
+    ${EndIf}
+  ${EndIf}
+  ${If} ${Silent}
+    Call CheckInstallFolder
+    ${If} $0 != ""
+      !insertmacro ReportFailure "$0 Setup made no changes." ${EXIT_BAD_SETTINGS}
+      Quit
+    ${EndIf}
+    Call ResolveSettings
     ${If} $SettingsError != ""
       !insertmacro ReportFailure "$SettingsError Setup made no changes." ${EXIT_BAD_SETTINGS}
       Quit
@@ -120,116 +263,254 @@ Function .onInit
   ${EndIf}
 FunctionEnd
 
-Page directory
-Page custom SettingsPage SettingsPageLeave
-Page instfiles
-UninstPage uninstConfirm
-UninstPage instfiles
+!include "pages.nsh"
 
-Var FieldCollectKey
-Var FieldLogKey
-Var FieldInfoQueryAppId
-Var FieldUrlD
-Var FieldUrlYkp
-Var FieldCaBundle
-Var FieldLocalClientUrl
-
-!macro _SettingsField LABEL VALUE TOP FIELD
-  ${NSD_CreateLabel} 0 ${TOP}u 30% 12u "${LABEL}"
-  Pop $0
-  ${NSD_CreateText} 32% ${TOP}u 68% 12u "${VALUE}"
-  Pop ${FIELD}
-!macroend
-
-; Asked for only when neither the command line nor an installed quillmark.ini gives the settings.
-Function SettingsPage
-  ${If} $KeepSettings = 1
-    Abort
+; The settings as $SettingsMode says: kept, or written (with the CA bundle copied beside them).
+Function InstallSettings
+  ${If} $SettingsMode == "keep"
+    !insertmacro LogStep "settings file kept: $INSTDIR\quillmark.ini"
+    Return
   ${EndIf}
-  ${If} $SettingsGiven = 1
-    Call CheckSettings
-    ${IfThen} $SettingsError == "" ${|} Abort ${|}
+  DetailPrint "Writing quillmark.ini (Administrators and SYSTEM only)"
+  StrCpy $1 ""
+  ${If} $CaBundle != ""
+    StrCpy $1 $CaBundle
+    StrCpy $2 $INSTDIR
+    StrCpy $3 $StepLog
+    !insertmacro Helper QmCopyCaBundle "w r1, w r2, w r3"
+    ${If} $0 S== "13"
+      !insertmacro StepFailed "$CaBundle holds no certificate (CA_BUNDLE)."
+    ${ElseIf} $0 S!= "0"
+      !insertmacro StepFailed "cannot copy the CA bundle $CaBundle into $INSTDIR (error $0)."
+    ${EndIf}
+    ; Named relative to the program's folder, the agent's working directory.
+    StrCpy $1 "ca-bundle.pem"
+  ${Else}
+    Delete "$INSTDIR\ca-bundle.pem"
   ${EndIf}
-  nsDialogs::Create 1018
-  Pop $0
-  !insertmacro _SettingsField "COLLECT_KEY" "$CollectKey" 0 $FieldCollectKey
-  !insertmacro _SettingsField "LOG_KEY" "$LogKey" 16 $FieldLogKey
-  !insertmacro _SettingsField "INFOQRY_APPID" "$InfoQueryAppId" 32 $FieldInfoQueryAppId
-  !insertmacro _SettingsField "URL_D" "$UrlD" 48 $FieldUrlD
-  !insertmacro _SettingsField "URL_YKP" "$UrlYkp" 64 $FieldUrlYkp
-  !insertmacro _SettingsField "CA_BUNDLE (optional)" "$CaBundle" 80 $FieldCaBundle
-  !insertmacro _SettingsField "LOCAL_CLIENT_URL (optional)" "$LocalClientUrl" 96 $FieldLocalClientUrl
-  nsDialogs::Show
-FunctionEnd
-
-Function SettingsPageLeave
-  ${NSD_GetText} $FieldCollectKey $CollectKey
-  ${NSD_GetText} $FieldLogKey $LogKey
-  ${NSD_GetText} $FieldInfoQueryAppId $InfoQueryAppId
-  ${NSD_GetText} $FieldUrlD $UrlD
-  ${NSD_GetText} $FieldUrlYkp $UrlYkp
-  ${NSD_GetText} $FieldCaBundle $CaBundle
-  ${NSD_GetText} $FieldLocalClientUrl $LocalClientUrl
-  Call CheckSettings
-  ${If} $SettingsError != ""
-    MessageBox MB_OK|MB_ICONEXCLAMATION "$SettingsError"
-    Abort
+  StrCpy $R0 $INSTDIR
+  StrCpy $R1 $StepLog
+  StrCpy $R2 $CollectKey
+  StrCpy $R3 $LogKey
+  StrCpy $R4 $InfoQueryAppId
+  StrCpy $R5 $UrlD
+  StrCpy $R6 $UrlYkp
+  StrCpy $R7 $1
+  StrCpy $R8 $LocalClientUrl
+  StrCpy $R9 $Proxy
+  !insertmacro Helper QmWriteSettings "w R0, w R1, w R2, w R3, w R4, w R5, w R6, w R7, w R8, w R9"
+  ${If} $0 S!= "0"
+    !insertmacro StepFailed "cannot write $INSTDIR\quillmark.ini (error $0)."
   ${EndIf}
 FunctionEnd
 
 Section "Quillmark"
   SetRegView 64
-  SetOutPath "$INSTDIR"
-  ; An agent still running from an earlier install holds the executable.
-  nsExec::Exec '"$SYSDIR\taskkill.exe" /F /IM Quillmark.exe'
-  Pop $0
-  ClearErrors
-  File "/oname=Quillmark.exe" "${AGENT_EXE}"
-  ${If} ${Errors}
-    !insertmacro ReportFailure "cannot write $INSTDIR\Quillmark.exe." ${EXIT_STEP_FAILED}
-    Abort
+  ; Before anything is written into it: the folder's list, then the log folder's.
+  DetailPrint "Protecting $INSTDIR (Administrators and SYSTEM full control, Users read)"
+  StrCpy $1 $INSTDIR
+  StrCpy $2 $StepLog
+  !insertmacro Helper QmProtectInstallFolder "w r1, w r2"
+  ${If} $0 S!= "0"
+    !insertmacro StepFailed "cannot give the folder $INSTDIR its access list (error $0)."
   ${EndIf}
-  WriteUninstaller "$INSTDIR\uninstall.exe"
+  !insertmacro Helper QmProtectLogFolder "w r1, w r2"
+  ${If} $0 S!= "0"
+    !insertmacro StepFailed "cannot give the folder $INSTDIR\log its access list (error $0)."
+  ${EndIf}
 
-  ${If} $KeepSettings = 1
-    DetailPrint "Keeping the installed quillmark.ini"
-  ${Else}
-    DetailPrint "Writing quillmark.ini (Administrators and SYSTEM only)"
-    Call WriteSettingsFile
-    ${If} $SettingsError != ""
-      !insertmacro ReportFailure "$SettingsError" ${EXIT_STEP_FAILED}
-      Abort
+  ; Only the agents of this installation (and of the one it replaces), and only once they ended
+  ; are their files replaced.
+  DetailPrint "Ending the agent running from $INSTDIR, if any"
+  !insertmacro Helper QmStopAgents "w r1, w r2"
+  ${If} $0 S!= "0"
+    !insertmacro StepFailed "the agent running from $INSTDIR did not end (error $0)."
+  ${EndIf}
+  ${If} $InstalledDir != ""
+  ${AndIf} $InstalledDir != $INSTDIR
+    StrCpy $1 $InstalledDir
+    !insertmacro Helper QmStopAgents "w r1, w r2"
+    ${If} $0 S!= "0"
+      !insertmacro StepFailed "the agent running from $InstalledDir did not end (error $0)."
     ${EndIf}
   ${EndIf}
 
-  DetailPrint "Registering the logon task ${TASK_NAME}"
-  Call RegisterLogonTask
-  ${If} $0 != 0
-    !insertmacro ReportFailure "cannot register the scheduled task ${TASK_NAME} (schtasks: $0)." ${EXIT_STEP_FAILED}
-    Abort
+  SetOutPath "$INSTDIR"
+  ; New files take the folder's list; a file written over keeps its own.
+  Delete "$INSTDIR\Quillmark.exe"
+  ClearErrors
+  File "/oname=Quillmark.exe" "${AGENT_EXE}"
+  ${If} ${Errors}
+    !insertmacro StepFailed "cannot write $INSTDIR\Quillmark.exe."
   ${EndIf}
+  Delete "$INSTDIR\Quillmark.com"
+  ClearErrors
+  File "/oname=Quillmark.com" "${CONSOLE_EXE}"
+  ${If} ${Errors}
+    !insertmacro StepFailed "cannot write $INSTDIR\Quillmark.com."
+  ${EndIf}
+  !insertmacro LogStep "program written: $INSTDIR\Quillmark.exe"
+  ; uninstall.exe waits for the uninstaller proper, uninstall.dat (see uninstall_launcher.cpp).
+  Delete "$INSTDIR\uninstall.exe"
+  Delete "$INSTDIR\uninstall.dat"
+  ClearErrors
+  File "/oname=uninstall.exe" "${UNINSTALL_LAUNCHER}"
+  WriteUninstaller "$INSTDIR\uninstall.dat"
+  ${If} ${Errors}
+    !insertmacro StepFailed "cannot write the uninstaller into $INSTDIR."
+  ${EndIf}
+  !insertmacro LogStep "uninstaller written: $INSTDIR\uninstall.exe, $INSTDIR\uninstall.dat"
 
+  Call InstallSettings
+
+  DetailPrint "Registering the scheduled task ${TASK_NAME} ($TaskKind)"
+  Call RegisterTask
+  ${If} $0 S!= "0"
+    !insertmacro StepFailed "cannot register the scheduled task ${TASK_NAME}: $0."
+  ${EndIf}
+  !insertmacro LogStep "task registered: ${TASK_NAME} ($TaskKind), $INSTDIR\log\task.xml"
+
+  ClearErrors
+  WriteRegExpandStr HKLM "${EVENT_SOURCE_KEY}" "EventMessageFile" "$INSTDIR\Quillmark.exe"
+  WriteRegDWORD HKLM "${EVENT_SOURCE_KEY}" "TypesSupported" 7
+  ${If} ${Errors}
+    !insertmacro StepFailed "cannot register the event source Quillmark."
+  ${EndIf}
+  !insertmacro LogStep "event source registered: Quillmark"
+
+  ClearErrors
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "Quillmark"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\Quillmark.exe"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "${PUBLISHER}"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
+  ; Both return when the uninstall is done, with its exit status.
   WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
   WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "QuillmarkTask" "$TaskKind"
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
+  ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
+  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "EstimatedSize" $0
+  ${If} ${Errors}
+    !insertmacro StepFailed "cannot write the uninstall entry."
+  ${EndIf}
+  !insertmacro LogStep "uninstall entry written: Quillmark ${VERSION}"
+
+  ; An installation moved to another folder takes its address overrides along and leaves no
+  ; second one behind (its log stays).
+  ${If} $InstalledDir != ""
+  ${AndIf} $InstalledDir != $INSTDIR
+  ${AndIf} ${FileExists} "$InstalledDir\uninstall.exe"
+    ${If} ${FileExists} "$InstalledDir\netcfg.ini"
+    ${AndIfNot} ${FileExists} "$INSTDIR\netcfg.ini"
+      ClearErrors
+      CopyFiles /SILENT "$InstalledDir\netcfg.ini" "$INSTDIR"
+      ${If} ${Errors}
+        !insertmacro StepFailed "cannot copy $InstalledDir\netcfg.ini into $INSTDIR."
+      ${EndIf}
+      !insertmacro LogStep "netcfg.ini carried over from $InstalledDir"
+    ${EndIf}
+    Delete "$InstalledDir\Quillmark.exe"
+    Delete "$InstalledDir\Quillmark.com"
+    Delete "$InstalledDir\quillmark.ini"
+    Delete "$InstalledDir\netcfg.ini"
+    Delete "$InstalledDir\ca-bundle.pem"
+    Delete "$InstalledDir\uninstall.exe"
+    Delete "$InstalledDir\uninstall.dat"
+    RMDir "$InstalledDir"
+    !insertmacro LogStep "earlier installation removed: $InstalledDir"
+  ${EndIf}
+  !insertmacro LogStep "installed: Quillmark ${VERSION} in $INSTDIR"
 SectionEnd
 
-; Removes the task, the program and its settings (they hold the keys). The log folder stays for
-; whoever looks into a past run; /PURGE removes it too.
+; The step log beside the agent's log, for whoever looks into what setup did.
+Function KeepStepLog
+  ${If} ${FileExists} "$INSTDIR\log\*.*"
+    StrCpy $1 $StepLog
+    StrCpy $2 "$INSTDIR\log\setup-steps.log"
+    System::Call 'kernel32::CopyFileW(w r1, w r2, i 0) i .r0'
+  ${EndIf}
+FunctionEnd
+
+Function .onInstSuccess
+  Call KeepStepLog
+FunctionEnd
+
+Function .onInstFailed
+  Call KeepStepLog
+FunctionEnd
+
+!undef UN
+!define UN "un."
+
+; The uninstaller proper runs from a copy in a temporary folder, started by uninstall.exe with
+; _?=<install folder>.
+Function un.onInit
+  SetRegView 64
+  UserInfo::GetAccountType
+  Pop $0
+  ${If} $0 != "Admin"
+    !insertmacro ReportFailure "administrator rights are needed to uninstall Quillmark." ${EXIT_NOT_ADMIN}
+    Quit
+  ${EndIf}
+  ${IfNot} ${FileExists} "$INSTDIR\uninstall.dat"
+    !insertmacro ReportFailure "there is no Quillmark installation in $INSTDIR." ${EXIT_STEP_FAILED}
+    Quit
+  ${EndIf}
+  InitPluginsDir
+  File "/oname=$PLUGINSDIR\QuillmarkSetup.dll" "${HELPER_DLL}"
+FunctionEnd
+
+; Removes the task, the program and its settings (they hold the keys), the event source and the
+; Apps entry. The log folder stays for whoever looks into a past run; /PURGE removes it too.
 Section "Uninstall"
   SetRegView 64
-  Call un.DeleteLogonTask
-  nsExec::Exec '"$SYSDIR\taskkill.exe" /F /IM Quillmark.exe'
-  Pop $0
-  Delete /REBOOTOK "$INSTDIR\Quillmark.exe"
+  ; The task, the event source and the Apps entry belong to the installation they name.
+  ReadRegStr $R9 HKLM "${UNINSTALL_KEY}" "InstallLocation"
+  ${If} $R9 == $INSTDIR
+    Call un.DeleteTask
+  ${EndIf}
+  StrCpy $1 $INSTDIR
+  StrCpy $2 ""
+  !insertmacro Helper QmStopAgents "w r1, w r2"
+  ${If} $0 S!= "0"
+    !insertmacro ReportFailure "the agent running from $INSTDIR did not end (error $0)." ${EXIT_STEP_FAILED}
+    Abort
+  ${EndIf}
+  Delete "$INSTDIR\Quillmark.exe"
+  Delete "$INSTDIR\Quillmark.com"
   Delete "$INSTDIR\quillmark.ini"
   Delete "$INSTDIR\netcfg.ini"
+  Delete "$INSTDIR\ca-bundle.pem"
+  ${If} ${FileExists} "$INSTDIR\Quillmark.exe"
+  ${OrIf} ${FileExists} "$INSTDIR\quillmark.ini"
+    !insertmacro ReportFailure "cannot remove the program or its settings from $INSTDIR." ${EXIT_STEP_FAILED}
+    Abort
+  ${EndIf}
+  Delete "$INSTDIR\uninstall.dat"
+  ; uninstall.exe runs until this uninstaller ends: moved out of the folder (a running program
+  ; can be moved on its volume, not deleted), into this uninstaller's temporary folder, which
+  ; uninstall.exe removes (at the latest at the next restart).
   Delete "$INSTDIR\uninstall.exe"
+  ${If} ${FileExists} "$INSTDIR\uninstall.exe"
+    System::Call 'kernel32::GetTickCount() i .r3'
+    StrCpy $1 "$INSTDIR\uninstall.exe"
+    StrCpy $2 "$EXEDIR\uninstall-$3.exe"
+    System::Call 'kernel32::MoveFileExW(w r1, w r2, i 0) i .r0'
+    ${If} $0 = 0
+      ; Another volume: beside the folder, deleted at the next restart (a name of its own).
+      StrCpy $2 "$INSTDIR.uninstall-$3.tmp"
+      System::Call 'kernel32::MoveFileExW(w r1, w r2, i 0) i .r0'
+      ${If} $0 <> 0
+        System::Call 'kernel32::MoveFileExW(w r2, p 0, i 4) i .r0'
+      ${EndIf}
+    ${EndIf}
+    ${If} ${FileExists} "$INSTDIR\uninstall.exe"
+      !insertmacro ReportFailure "cannot remove $INSTDIR\uninstall.exe." ${EXIT_STEP_FAILED}
+      Abort
+    ${EndIf}
+  ${EndIf}
   ${GetParameters} $0
   ClearErrors
   ${GetOptions} $0 "/PURGE" $1
@@ -237,5 +518,8 @@ Section "Uninstall"
     RMDir /r "$INSTDIR\log"
   ${EndIf}
   RMDir "$INSTDIR"
-  DeleteRegKey HKLM "${UNINSTALL_KEY}"
+  ${If} $R9 == $INSTDIR
+    DeleteRegKey HKLM "${EVENT_SOURCE_KEY}"
+    DeleteRegKey HKLM "${UNINSTALL_KEY}"
+  ${EndIf}
 SectionEnd

@@ -1,8 +1,12 @@
-; Deployment settings from the command line (or the settings page): parsing, checks and
-; quillmark.ini. The checks match what the agent accepts; nothing here ever shows or logs a value.
+; Deployment settings from the command line, a settings file (/SETTINGS=), the installation being
+; upgraded, or the settings page: parsing and checks. The checks match what the agent accepts;
+; nothing here ever shows or logs a value. QuillmarkSetup.dll writes quillmark.ini.
 
 !include LogicLib.nsh
 !include FileFunc.nsh
+
+; Longer values may have been cut by setup's string length.
+!define /math MAX_VALUE_LENGTH ${NSIS_MAX_STRLEN} - 1
 
 !define BASE64_ALPHABET "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"
 !define LOWER_HEX "0123456789abcdef"
@@ -16,8 +20,14 @@ Var UrlD
 Var UrlYkp
 Var CaBundle
 Var LocalClientUrl
-Var SettingsGiven ; 1 when any setting came from the command line
+Var Proxy
+Var SettingsGiven ; 1 when the settings came from the command line or a settings file
+Var SettingsFile ; the file named by /SETTINGS=
 Var SettingsError ; the first problem found, empty when the settings are complete
+Var SettingsMode ; given, keep (the installed quillmark.ini stays) or carry (from InstalledDir)
+Var InstalledDir ; the folder of the installation in the Apps entry, if any
+Var TaskKind ; system or logon (/TASK=)
+Var AllowDowngrade ; 1 with /ALLOWDOWNGRADE
 
 ; Helper in/out for the character checks.
 Var CheckText
@@ -54,8 +64,9 @@ Function NextArgument
   Pop $2
 FunctionEnd
 
-; Fills the setting variables from /NAME=value arguments (names in any case; the last one wins).
-; Other arguments (/S, /D=..., ...) belong to the installer itself.
+; Fills the setting variables from /NAME=value arguments (names in any case; the last one wins),
+; and /SETTINGS=, /TASK= and /ALLOWDOWNGRADE. Other arguments (/S, /D=...) belong to the
+; installer.
 Function ReadSettingArguments
   Push $0
   Push $1
@@ -63,12 +74,17 @@ Function ReadSettingArguments
   Push $3
   Push $4
   StrCpy $SettingsGiven 0
+  StrCpy $AllowDowngrade 0
   ${GetParameters} $0
   ${Do}
     Call NextArgument
     ${IfThen} $1 == "" ${|} ${Continue} ${|}
     StrCpy $2 $1 1
     ${IfThen} $2 != "/" ${|} ${Continue} ${|}
+    ${If} $1 == "/ALLOWDOWNGRADE"
+      StrCpy $AllowDowngrade 1
+      ${Continue}
+    ${EndIf}
     ; split at the first "="
     StrCpy $3 1
     ${Do}
@@ -96,6 +112,14 @@ Function ReadSettingArguments
       StrCpy $CaBundle $1
     ${ElseIf} $2 == "LOCAL_CLIENT_URL"
       StrCpy $LocalClientUrl $1
+    ${ElseIf} $2 == "PROXY"
+      StrCpy $Proxy $1
+    ${ElseIf} $2 == "SETTINGS"
+      StrCpy $SettingsFile $1
+      ${Continue}
+    ${ElseIf} $2 == "TASK"
+      StrCpy $TaskKind $1
+      ${Continue}
     ${Else}
       ${Continue}
     ${EndIf}
@@ -138,10 +162,18 @@ Function AllCharsIn
   Pop $0
 FunctionEnd
 
+!macro _SettingMissing NAME
+  ${If} $SettingsFile != ""
+    StrCpy $SettingsError "The setting ${NAME} is missing from [DEPLOY] of the settings file."
+  ${Else}
+    StrCpy $SettingsError "The setting ${NAME} is missing (/${NAME}=...)."
+  ${EndIf}
+!macroend
+
 !macro _CheckLengthAndChars NAME VALUE LENGTH ALPHABET EXPECTED
   ${If} $SettingsError == ""
     ${If} ${VALUE} == ""
-      StrCpy $SettingsError "The setting ${NAME} is missing (/${NAME}=...)."
+      !insertmacro _SettingMissing ${NAME}
     ${Else}
       StrLen $0 ${VALUE}
       StrCpy $CheckText ${VALUE}
@@ -160,7 +192,7 @@ FunctionEnd
   ${If} $SettingsError == ""
     ${If} ${VALUE} == ""
       ${If} ${REQUIRED} = 1
-        StrCpy $SettingsError "The setting ${NAME} is missing (/${NAME}=...)."
+        !insertmacro _SettingMissing ${NAME}
       ${EndIf}
     ${Else}
       StrCpy $CheckText ${VALUE}
@@ -184,11 +216,56 @@ FunctionEnd
   ${EndIf}
 !macroend
 
+; A proxy of the cloud services: http://, socks5:// or socks5h://, a host after it, address
+; characters only.
+!macro _CheckProxy
+  ${If} $SettingsError == ""
+  ${AndIf} $Proxy != ""
+    StrCpy $CheckText $Proxy
+    StrCpy $CheckAlphabet "${URL_CHARS}"
+    Call AllCharsIn
+    StrCpy $0 ""
+    ${ForEach} $2 0 2 + 1
+      ${If} $2 = 0
+        StrCpy $1 "http://"
+      ${ElseIf} $2 = 1
+        StrCpy $1 "socks5://"
+      ${Else}
+        StrCpy $1 "socks5h://"
+      ${EndIf}
+      StrLen $3 $1
+      StrCpy $4 $Proxy $3
+      ${If} $4 S== $1
+        StrCpy $0 $Proxy "" $3
+        ${ExitFor}
+      ${EndIf}
+    ${Next}
+    ${If} $0 == ""
+    ${OrIf} $CheckResult = 0
+      StrCpy $SettingsError "The setting PROXY is malformed: it must be a proxy address (http://host[:port], socks5://host[:port] or socks5h://host[:port]) without spaces."
+    ${EndIf}
+  ${EndIf}
+!macroend
+
+; $0 = 1 when $0 is a full path (C:\... or \\server\...).
+!macro _IsFullPath
+  StrCpy $1 $0 2 1
+  StrCpy $2 $0 2
+  ${If} $1 == ":\"
+  ${OrIf} $2 == "\\"
+    StrCpy $0 1
+  ${Else}
+    StrCpy $0 0
+  ${EndIf}
+!macroend
+
 ; Sets $SettingsError to the first problem of the settings, or to "" when they are complete.
 Function CheckSettings
   Push $0
   Push $1
   Push $2
+  Push $3
+  Push $4
   StrCpy $SettingsError ""
   !insertmacro _CheckLengthAndChars COLLECT_KEY $CollectKey 39 "${BASE64_ALPHABET}" "39 Base64-alphabet characters"
   !insertmacro _CheckLengthAndChars LOG_KEY $LogKey 39 "${BASE64_ALPHABET}" "39 Base64-alphabet characters"
@@ -197,85 +274,124 @@ Function CheckSettings
   !insertmacro _CheckUrl URL_YKP $UrlYkp "https or http" "https://host[:port]" 1
   ; The local client is called over plain HTTP on purpose (loopback only).
   !insertmacro _CheckUrl LOCAL_CLIENT_URL $LocalClientUrl "http" "http://host:port" 0
+  !insertmacro _CheckProxy
   ${If} $SettingsError == ""
   ${AndIf} $CaBundle != ""
-    ; The agent reads it from its own folder, so only a full path means the same file to both.
-    StrCpy $0 $CaBundle 2 1
-    StrCpy $1 $CaBundle 2
-    ${If} $0 != ":\"
-    ${AndIf} $1 != "\\"
-      StrCpy $SettingsError "The setting CA_BUNDLE is malformed: it must be the full path of an existing PEM file."
-    ${ElseIfNot} ${FileExists} $CaBundle
+    ; Setup copies it into the install folder: a file it can find from where it runs.
+    StrCpy $0 $CaBundle
+    !insertmacro _IsFullPath
+    ${If} $0 = 0
+    ${OrIfNot} ${FileExists} $CaBundle
     ${OrIf} ${FileExists} "$CaBundle\*.*"
       StrCpy $SettingsError "The setting CA_BUNDLE is malformed: it must be the full path of an existing PEM file."
     ${EndIf}
+  ${EndIf}
+  Pop $4
+  Pop $3
+  Pop $2
+  Pop $1
+  Pop $0
+FunctionEnd
+
+; One key of [DEPLOY] into VAR; counts it in $1. A value as long as setup's strings may have been
+; cut: refused, never used shortened.
+!macro _ReadSetting FILE NAME VAR
+  ClearErrors
+  ReadINIStr ${VAR} "${FILE}" DEPLOY ${NAME}
+  ${IfNot} ${Errors}
+    IntOp $1 $1 + 1
+    StrLen $2 ${VAR}
+    ${If} $2 >= ${MAX_VALUE_LENGTH}
+    ${AndIf} $SettingsError == ""
+      StrCpy $SettingsError "The setting ${NAME} in ${FILE} is longer than setup can read."
+    ${EndIf}
+  ${EndIf}
+!macroend
+
+; Reads the settings file of /SETTINGS= ([DEPLOY], the keys of quillmark.ini; ANSI or UTF-16
+; with a byte-order mark). Sets $SettingsError when it cannot be used.
+Function ReadSettingsFile
+  Push $0
+  Push $1
+  Push $2
+  StrCpy $SettingsError ""
+  StrCpy $0 $SettingsFile
+  !insertmacro _IsFullPath
+  ${If} $0 = 0
+  ${OrIfNot} ${FileExists} $SettingsFile
+  ${OrIf} ${FileExists} "$SettingsFile\*.*"
+    StrCpy $SettingsError "The settings file given with /SETTINGS= must be the full path of an existing file."
+    Goto done
+  ${EndIf}
+  StrCpy $1 0 ; settings found
+  !insertmacro _ReadSetting $SettingsFile COLLECT_KEY $CollectKey
+  !insertmacro _ReadSetting $SettingsFile LOG_KEY $LogKey
+  !insertmacro _ReadSetting $SettingsFile INFOQRY_APPID $InfoQueryAppId
+  !insertmacro _ReadSetting $SettingsFile URL_D $UrlD
+  !insertmacro _ReadSetting $SettingsFile URL_YKP $UrlYkp
+  !insertmacro _ReadSetting $SettingsFile CA_BUNDLE $CaBundle
+  !insertmacro _ReadSetting $SettingsFile LOCAL_CLIENT_URL $LocalClientUrl
+  !insertmacro _ReadSetting $SettingsFile PROXY $Proxy
+  ${If} $SettingsError == ""
+  ${AndIf} $1 = 0
+    StrCpy $SettingsError "The settings file $SettingsFile has no [DEPLOY] section with settings."
+  ${EndIf}
+  StrCpy $SettingsGiven 1
+done:
+  Pop $2
+  Pop $1
+  Pop $0
+FunctionEnd
+
+; The settings of the installation in $InstalledDir, carried over to a new folder. A CA_BUNDLE it
+; names relative to its folder (the copy an earlier setup made) is read from there.
+Function ReadInstalledSettings
+  Push $0
+  Push $1
+  Push $2
+  StrCpy $SettingsError ""
+  StrCpy $1 0
+  StrCpy $0 "$InstalledDir\quillmark.ini"
+  !insertmacro _ReadSetting $0 COLLECT_KEY $CollectKey
+  !insertmacro _ReadSetting $0 LOG_KEY $LogKey
+  !insertmacro _ReadSetting $0 INFOQRY_APPID $InfoQueryAppId
+  !insertmacro _ReadSetting $0 URL_D $UrlD
+  !insertmacro _ReadSetting $0 URL_YKP $UrlYkp
+  !insertmacro _ReadSetting $0 CA_BUNDLE $CaBundle
+  !insertmacro _ReadSetting $0 LOCAL_CLIENT_URL $LocalClientUrl
+  !insertmacro _ReadSetting $0 PROXY $Proxy
+  ${If} $CaBundle != ""
+    StrCpy $0 $CaBundle
+    !insertmacro _IsFullPath
+    ${IfThen} $0 = 0 ${|} StrCpy $CaBundle "$InstalledDir\$CaBundle" ${|}
   ${EndIf}
   Pop $2
   Pop $1
   Pop $0
 FunctionEnd
 
-; Writes quillmark.ini so that only Administrators and SYSTEM can open it: the empty file gets its
-; protected access list before any key is written. Sets $SettingsError on failure.
-Function WriteSettingsFile
-  Push $0
-  Push $1
-  Push $2
-  Push $3
-  Push $4
+; Decides where the settings come from once the folder is known, and checks them: given (command
+; line, settings file or page), keep (an upgrade in place keeps quillmark.ini), or carry (an
+; upgrade into another folder takes the installed settings along). Sets $SettingsError.
+Function ResolveSettings
   StrCpy $SettingsError ""
-  Delete "$INSTDIR\quillmark.ini"
-  ClearErrors
-  FileOpen $0 "$INSTDIR\quillmark.ini" w
-  FileClose $0
-  ${If} ${Errors}
-    StrCpy $SettingsError "Cannot create $INSTDIR\quillmark.ini."
-    Goto done
+  StrCpy $SettingsMode "given"
+  ${If} $SettingsGiven = 0
+    ${If} ${FileExists} "$INSTDIR\quillmark.ini"
+      StrCpy $SettingsMode "keep"
+      StrCpy $SettingsError ""
+      Return
+    ${ElseIf} $InstalledDir != ""
+    ${AndIf} ${FileExists} "$InstalledDir\quillmark.ini"
+      StrCpy $SettingsMode "carry"
+      Call ReadInstalledSettings
+    ${EndIf}
   ${EndIf}
-  ; Full control for Administrators (BA) and SYSTEM (SY) only, nothing inherited from the folder.
-  System::Call 'advapi32::ConvertStringSecurityDescriptorToSecurityDescriptorW(w "D:P(A;;FA;;;BA)(A;;FA;;;SY)", i 1, *p .r1, p 0) i .r0'
-  ${If} $0 = 0
-    StrCpy $SettingsError "Cannot build the access list of quillmark.ini."
-    Goto removeFile
+  ${If} $SettingsError == ""
+    Call CheckSettings
   ${EndIf}
-  System::Call 'advapi32::GetSecurityDescriptorDacl(p r1, *i .r2, *p .r3, *i .r4) i .r0'
-  ${If} $0 <> 0
-    ; DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION on a file object
-    System::Call 'advapi32::SetNamedSecurityInfoW(w "$INSTDIR\quillmark.ini", i 1, i 0x80000004, p 0, p 0, p r3, p 0) i .r0'
-  ${Else}
-    StrCpy $0 1
+  ${If} $SettingsMode == "carry"
+  ${AndIf} $SettingsError != ""
+    StrCpy $SettingsError "The settings of the installation in $InstalledDir cannot be carried over: $SettingsError"
   ${EndIf}
-  System::Call 'kernel32::LocalFree(p r1)'
-  ${If} $0 <> 0
-    StrCpy $SettingsError "Cannot restrict quillmark.ini to Administrators and SYSTEM (error $0)."
-    Goto removeFile
-  ${EndIf}
-  ClearErrors
-  FileOpen $0 "$INSTDIR\quillmark.ini" a
-  ; Written in the ANSI code page, as the agent reads it.
-  FileWrite $0 "[DEPLOY]$\r$\n"
-  FileWrite $0 "COLLECT_KEY=$CollectKey$\r$\n"
-  FileWrite $0 "LOG_KEY=$LogKey$\r$\n"
-  FileWrite $0 "INFOQRY_APPID=$InfoQueryAppId$\r$\n"
-  FileWrite $0 "URL_D=$UrlD$\r$\n"
-  FileWrite $0 "URL_YKP=$UrlYkp$\r$\n"
-  ${If} $CaBundle != ""
-    FileWrite $0 "CA_BUNDLE=$CaBundle$\r$\n"
-  ${EndIf}
-  ${If} $LocalClientUrl != ""
-    FileWrite $0 "LOCAL_CLIENT_URL=$LocalClientUrl$\r$\n"
-  ${EndIf}
-  FileClose $0
-  ${IfNot} ${Errors}
-    Goto done
-  ${EndIf}
-  StrCpy $SettingsError "Cannot write $INSTDIR\quillmark.ini."
-removeFile:
-  Delete "$INSTDIR\quillmark.ini"
-done:
-  Pop $4
-  Pop $3
-  Pop $2
-  Pop $1
-  Pop $0
 FunctionEnd

@@ -226,11 +226,40 @@ size_t RequestsTo(const std::vector<sandbox::LocalRequest>& requests, const std:
   return count;
 }
 
+// Where the failure stopped taxpayer A, as its summary line says.
+TaxpayerOutcome OutcomeOf(const std::string& summaryLine) {
+  if (Contains(summaryLine, " 基础配置查询接口返回错误: ")) return TaxpayerOutcome::kConfigFailed;
+  if (Contains(summaryLine, " 取数判断接口返回错误: ")) return TaxpayerOutcome::kFetchFailed;
+  return TaxpayerOutcome::kTasksFailed;
+}
+
 TEST_P(AgentFaultTest, TheFailureIsReportedAndTheRunGoesOn) {
   const FaultCase& fault = GetParam();
   fault.inject(*cloud_, local_, BadPackets(settings_.collectKeyText()));
 
   EXPECT_EQ(RunToEnd(), 0) << Log();
+
+  // The record tells the same: the run completed with this one failure, A's outcome, B
+  // collected, and the run log reached the log service at the second attempt.
+  const RunRecord record = LastRun();
+  EXPECT_EQ(record.state, RunState::kCompleted);
+  EXPECT_EQ(record.failures, 1);
+  EXPECT_EQ(record.runLog, RunLogState::kSent);
+  ASSERT_EQ(record.taxpayers.size(), 2u);
+  for (const TaxpayerRecord& t : record.taxpayers) {
+    if (t.taxNo == kTaxA) {
+      EXPECT_EQ(t.outcome, OutcomeOf(fault.summaryLine)) << TaxpayerOutcomeName(t.outcome);
+      EXPECT_EQ(t.summaryLines, std::vector<std::string>{fault.summaryLine});
+      EXPECT_EQ(t.uploadsRefused, fault.uploadRetried ? 1 : 0);
+      EXPECT_EQ(t.tasksDone, fault.uploadRetried ? 1 : 0);
+    } else {
+      EXPECT_EQ(t.taxNo, kTaxB);
+      EXPECT_EQ(t.outcome, TaxpayerOutcome::kCollected);
+      EXPECT_EQ(t.tasksDone, 1);
+    }
+  }
+  ExpectNoSecretOrInvoice(RecordTexts(), "the run record");
+  ExpectNoSecretOrInvoice(Log(), "the log");
 
   // Both run logs carry the same summary: the one line of this failure.
   std::vector<CloudExchange> logs = cloud_->Exchanges(CloudInterface::kRunLog);

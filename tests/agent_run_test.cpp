@@ -45,6 +45,39 @@ TEST_F(AgentRunTest, AHappyRunUploadsEveryResultSendsNoRunLogAndEnds) {
     EXPECT_TRUE(Contains(log, line)) << line << " missing in:\n" << log;
   }
   EXPECT_LT(log.find("in CMainDlg::TheadProc"), log.find("out CMainDlg::TheadProc"));
+
+  // The record and the log tell the run; neither holds a key or invoice content.
+  const RunRecord record = LastRun();
+  EXPECT_EQ(record.state, RunState::kCompleted);
+  EXPECT_EQ(record.version, "5.0.0.5");
+  EXPECT_EQ(record.failures, 0);
+  EXPECT_EQ(record.runLog, RunLogState::kNotNeeded);
+  ASSERT_EQ(record.taxpayers.size(), 1u);
+  const TaxpayerRecord& a = record.taxpayers[0];
+  EXPECT_EQ(a.taxNo, kTaxA);
+  EXPECT_EQ(a.outcome, TaxpayerOutcome::kCollected);
+  EXPECT_EQ(a.tasksDone, 2);
+  const size_t bytes = uploads[0].body.size() + uploads[1].body.size();
+  EXPECT_EQ(a.bytesUploaded, static_cast<int64_t>(bytes));
+  ExpectNoSecretOrInvoice(RecordTexts(), "the run record");
+  ExpectNoSecretOrInvoice(log, "the log");
+  const std::string tax = kTaxA;
+  for (const std::string& line : std::vector<std::string>{
+           "] run start, version 5.0.0.5, pid " + std::to_string(record.pid) + "\n",
+           "] upload of rule R2 for " + tax + ": " + std::to_string(uploads[1].body.size()) +
+               " bytes, not compressed, accepted\n",
+           "] taxpayer " + tax + " machine 0: collected, 2 tasks done, 0 failed, " +
+               std::to_string(bytes) + " bytes uploaded\n",
+           std::string("] run log not needed: nothing failed\n"),
+           "] run end: completed without a failure; 1 taxpayer, 2 tasks done, 0 failed, " +
+               std::to_string(bytes) + " bytes uploaded, no run log needed, "}) {
+    EXPECT_TRUE(Contains(log, line)) << line << " missing in:\n" << log;
+  }
+
+  std::string status;
+  EXPECT_EQ(Status({}, status), 0) << status;
+  EXPECT_EQ(status.rfind("Quillmark: the last run completed without a failure\n", 0), 0u) << status;
+  EXPECT_EQ(Command({"--settings-ready"}, status), 0) << status;
 }
 
 TEST_F(AgentRunTest, ARunWithFailuresSendsItsSummaryAsTheRunLog) {
@@ -74,6 +107,10 @@ TEST_F(AgentRunTest, ARunWithFailuresSendsItsSummaryAsTheRunLog) {
 }
 
 TEST_F(AgentRunTest, ARunThatCannotStartSaysWhyOnStandardErrorAndEndsWithZero) {
+  std::string status;
+  EXPECT_EQ(Status({}, status), 3) << status;
+  EXPECT_EQ(status, "Quillmark: no run is recorded in " + install_ + "log/\n");
+
   settings_.Write({{"LOG_KEY", kAbsentSetting}});
   const std::string target = install_ + "quillmark.ini";
   std::filesystem::remove(target);
@@ -87,6 +124,25 @@ TEST_F(AgentRunTest, ARunThatCannotStartSaysWhyOnStandardErrorAndEndsWithZero) {
             "LOG_KEY\n");
   EXPECT_TRUE(Contains(Log(), "load settings failed,部署配置quillmark.ini缺少[DEPLOY] LOG_KEY"));
   EXPECT_TRUE(cloud_->Exchanges().empty());
+
+  // The systemd unit's condition refuses the same settings for the same reason.
+  std::string ready;
+  EXPECT_EQ(Command({"--settings-ready"}, ready), 1);
+  EXPECT_EQ(ready,
+            "quillmark: the settings are not ready, no run: 部署配置quillmark.ini缺少[DEPLOY] "
+            "LOG_KEY\n");
+
+  const RunRecord record = LastRun();
+  EXPECT_EQ(record.state, RunState::kCouldNotStart);
+  EXPECT_EQ(record.reason, "部署配置quillmark.ini缺少[DEPLOY] LOG_KEY");
+  EXPECT_TRUE(record.taxpayers.empty());
+  EXPECT_EQ(Status({}, status), 1) << status;
+  EXPECT_EQ(
+      status.rfind("Quillmark: the last run could not start: 部署配置quillmark.ini缺少[DEPLOY] "
+                   "LOG_KEY\n",
+                   0),
+      0u)
+      << status;
 }
 
 TEST_F(AgentRunTest, ARunInProgressKeepsOthersOutAndEndsOnSigterm) {
@@ -125,11 +181,27 @@ TEST_F(AgentRunTest, ARunInProgressKeepsOthersOutAndEndsOnSigterm) {
             std::filesystem::path(install_).parent_path());
   const size_t exchangesBefore = cloud_->Exchanges().size();
 
+  // --status reads the record of the run in progress and says so; there is no run before it.
+  std::string report;
+  EXPECT_EQ(Status({}, report), 3) << report;
+  EXPECT_EQ(report.rfind("Quillmark: an agent is running now (pid " + std::to_string(first.pid()) +
+                             "); no earlier run is recorded\n",
+                         0),
+            0u)
+      << report;
+
   AgentProcess second;
   StartAgent(second, "second.out");
   int status = -1;
   ASSERT_TRUE(second.Wait(5000, status)) << "a second agent must end at once";
   EXPECT_EQ(status, 0);
+  // It leaves a trace in the log and the history, and the running agent's record stays.
+  EXPECT_TRUE(Contains(Log(), "] another agent is running (process " + std::to_string(first.pid()) +
+                                  "), this start (pid " + std::to_string(second.pid()) +
+                                  ") ends at once\n"))
+      << Log();
+  EXPECT_EQ(LastRun().pid, first.pid());
+  EXPECT_EQ(LastRun().state, RunState::kRunning);
 
   AgentProcess version;
   ASSERT_TRUE(version.Start(agent_, {"--version"}, root_.path(), root_.File("version.out")));
@@ -143,7 +215,7 @@ TEST_F(AgentRunTest, ARunInProgressKeepsOthersOutAndEndsOnSigterm) {
   ASSERT_TRUE(check.Start(agent_, {"--check"}, root_.path(), root_.File("check.out")));
   ASSERT_TRUE(check.Wait(runTimeoutMs_, status));
   EXPECT_EQ(status, 1);
-  const std::string report = ReadFileBytes(root_.File("check.out"));
+  report = ReadFileBytes(root_.File("check.out"));
   EXPECT_TRUE(Contains(report, "  PROBLEM  suite version")) << report;
   EXPECT_TRUE(Contains(report, "  ok       collection service  " + cloud_->BaseUrl())) << report;
   EXPECT_TRUE(Contains(report, "  ok       local client        " + silent.Url())) << report;
@@ -157,6 +229,21 @@ TEST_F(AgentRunTest, ARunInProgressKeepsOthersOutAndEndsOnSigterm) {
   EXPECT_EQ(status, 0);
   EXPECT_EQ(cloud_->Exchanges().size(), exchangesBefore);
   EXPECT_TRUE(cloud_->Exchanges(CloudInterface::kRunLog).empty());
+
+  // SIGTERM left the record of the stopped run, the taxpayer it was working on included.
+  const RunRecord record = LastRun();
+  EXPECT_EQ(record.state, RunState::kStopped);
+  EXPECT_EQ(record.reason, "SIGTERM");
+  ASSERT_EQ(record.taxpayers.size(), 1u);
+  EXPECT_EQ(record.taxpayers[0].outcome, TaxpayerOutcome::kInProgress);
+  EXPECT_TRUE(record.taxpayers[0].fetchDecisionReceived);
+  EXPECT_EQ(Status({"--history", "5"}, report), 1) << report;
+  EXPECT_EQ(report.rfind("Quillmark: the last run stopped by SIGTERM before it completed\n", 0), 0u)
+      << report;
+  EXPECT_TRUE(Contains(report, "History, newest first (2 of 2):\n")) << report;
+  EXPECT_TRUE(Contains(report, "did not run: another agent was running (process " +
+                                   std::to_string(first.pid()) + ")\n"))
+      << report;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "app/check_items.h"
 #include "app/entry.h"
+#include "codec/text.h"
 #include "net/curl_model.h"
 
 namespace {
@@ -89,10 +90,11 @@ std::string CheckReportJson(const CheckList& items) {
   Json::Value& list = report["items"] = Json::Value(Json::arrayValue);
   for (const CheckItem& item : items) {
     Json::Value entry(Json::objectValue);
+    // Items are ANSI text (GBK on Chinese Windows); JSON is UTF-8 everywhere.
     entry["group"] = item.group;
-    entry["name"] = item.name;
+    entry["name"] = AnsiToUtf8(item.name);
     entry["status"] = item.status == CheckStatus::kOk ? "ok" : "problem";
-    entry["reason"] = item.reason;
+    entry["reason"] = AnsiToUtf8(item.reason);
     list.append(entry);
   }
   Json::StreamWriterBuilder builder;

@@ -12,7 +12,7 @@ struct CheckItem {
   std::string group;  // "settings", "services", "client", "taxpayers", "machine", "reachability"
   std::string name;
   CheckStatus status = CheckStatus::kOk;
-  std::string reason;  // one line; never a key's value
+  std::string reason;  // one line; never a key's value. Texts are in the ANSI code page.
 };
 
 using CheckList = std::vector<CheckItem>;

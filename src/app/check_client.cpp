@@ -10,6 +10,7 @@
 #include "local/taxpayers.h"
 #include "platform/files.h"
 #include "platform/machine.h"
+#include "platform/registry.h"
 
 namespace {
 
@@ -31,16 +32,36 @@ void CheckTaxpayers(CheckList& items, const std::string& directory, const std::s
     const int machineNo = taxpayer["iMachineNo"].asInt();
     const std::string areaCode =
         code == taxNo && !orgcode.empty() ? orgcode : taxNo.substr(0, kAreaCodeLength);
-    const std::string agreed = ReadKpAuth(directory, taxNo, std::to_string(machineNo));
+    const std::string machineText = std::to_string(machineNo);
+    const std::string facts = "machine " + machineText + ", area code " + areaCode;
+    // The run sends "0" for a file it cannot read as for one without agreed items: tell them apart.
+    const std::string agreement = AgreementFilePath(directory, taxNo, machineText);
+    std::string reason;
+    if (!ExamineFile(agreement, kIniFileLimit, FileTrust::kAny, &reason)) {
+      AddCheckItem(items, "taxpayers", taxNo, false,
+                   facts + ", agree.ini " + reason + ": " + RealFilePath(agreement) +
+                       " (the run sends agreed items 0)");
+      continue;
+    }
+    const std::string agreed = ReadKpAuth(directory, taxNo, machineText);
     AddCheckItem(items, "taxpayers", taxNo, true,
-                 "machine " + std::to_string(machineNo) + ", area code " + areaCode +
-                     ", agreed items " + (agreed == "0" ? std::string("none") : agreed));
+                 facts + ", agreed items " + (agreed == "0" ? std::string("none") : agreed));
   }
 }
 
 }  // namespace
 
 void CheckInvoicingClient(CheckList& items) {
+  const std::string registryFile = RegistryStandInPath();
+  if (!registryFile.empty()) {
+    std::string reason;
+    if (ExamineFile(registryFile, kRegistryFileLimit, FileTrust::kProtected, &reason)) {
+      AddCheckItem(items, "client", "registry file", true, RealFilePath(registryFile));
+    } else {
+      AddCheckItem(items, "client", "registry file", false,
+                   reason + ": " + RealFilePath(registryFile));
+    }
+  }
   std::string directory, code, machine, orgcode;
   const char* key = kAppPathKeyPrimary;
   ReadAppPathValues(kAppPathKeyPrimary, directory, code, machine, orgcode);

@@ -1,6 +1,8 @@
 // Reachability items of `--check`: connections only, through the run's own transport settings.
 #include "app/check_items.h"
+#include "cloud/cloud_client.h"
 #include "net/curl_model.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -20,21 +22,26 @@ void CheckConnection(CheckList& items, const char* name, TCUrlOptions options,
   }
 }
 
-// A cloud service as the cloud clients reach it: default options, the settings' CA choice.
+// A cloud service as the cloud clients reach it: their options, CA choice and proxy.
 void CheckService(CheckList& items, const char* name, const std::string& url,
                   const DeploySettings& settings) {
   if (url.empty()) {
     AddCheckItem(items, "reachability", name, false, "no address to try");
     return;
   }
-  TCUrlOptions options;
-  options.url = url;
-  options.caBundle = settings.caBundle;
+  // The run does not start with a CA bundle it cannot use (and a pipe would stall libcurl).
+  std::string reason;
+  if (!settings.caBundle.empty() &&
+      !ExamineFile(settings.caBundle, kCaBundleLimit, FileTrust::kProtected, &reason)) {
+    AddCheckItem(items, "reachability", name, false, "not tried: CA_BUNDLE cannot be used");
+    return;
+  }
   const std::string trusted = settings.caBundle.empty() ? "the system's CA store" : "CA_BUNDLE";
-  CheckConnection(items, name, options,
+  const std::string route = settings.proxy.empty() ? "" : " through the proxy";
+  CheckConnection(items, name, CloudTransportOptions(settings, url),
                   StartsWith(url, "https://")
-                      ? "TLS handshake done, certificate verified against " + trusted
-                      : "TCP connection made (plain HTTP, no TLS)");
+                      ? "TLS handshake done" + route + ", certificate verified against " + trusted
+                      : "TCP connection made" + route + " (plain HTTP, no TLS)");
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
-// Settings and service-address items of `--check`. Reasons name keys and sources, never the
+// Settings and service-address items of `--check`. Reasons name keys, files and sources, never the
 // value of a key.
-#include <fstream>
-
 #include "app/check_items.h"
 #include "cloud/cloud_client.h"
 #include "platform/files.h"
@@ -28,6 +26,60 @@ void CheckServiceAddress(CheckList& items, const char* key, const std::string& s
   }
 }
 
+// The network configuration is optional; one that another account could change is ignored.
+void CheckNetworkConfig(CheckList& items) {
+  const std::string path = NetworkConfigPath();
+  std::string reason;
+  if (ExamineFile(path, kIniFileLimit, FileTrust::kProtected, &reason)) {
+    AddCheckItem(items, "services", "netcfg.ini", true, RealFilePath(path));
+  } else if (reason == kMissingFileReason) {
+    AddCheckItem(items, "services", "netcfg.ini", true,
+                 "not present (" + RealFilePath(path) + "): the addresses of quillmark.ini apply");
+  } else {
+    AddCheckItem(items, "services", "netcfg.ini", false,
+                 reason + ": " + RealFilePath(path) + "; the run ignores it");
+  }
+}
+
+void CheckSettingFindings(CheckList& items, const DeploySettings& settings,
+                          const std::vector<SettingFinding>& findings) {
+  bool proxyJudged = false;
+  for (const SettingFinding& finding : findings) {
+    const std::string key = finding.key;
+    proxyJudged = proxyJudged || key == "PROXY";
+    switch (finding.state) {
+      case SettingState::kOk:
+        // Addresses are no secret: PROXY is well-formed only without a user name or password.
+        AddCheckItem(items, "settings", key, true,
+                     key == "LOCAL_CLIENT_URL" ? settings.localClientUrl
+                     : key == "PROXY"          ? settings.proxy + " (the cloud services only)"
+                                               : "present and well-formed");
+        break;
+      case SettingState::kMissing:
+        AddCheckItem(items, "settings", key, false, "missing from [DEPLOY]");
+        break;
+      case SettingState::kMalformed:
+        AddCheckItem(items, "settings", key, false, std::string("malformed: ") + finding.expected);
+        break;
+    }
+  }
+  if (!proxyJudged) {
+    AddCheckItem(items, "settings", "PROXY", true,
+                 "not set: the cloud services are reached directly");
+  }
+}
+
+void CheckCaBundle(CheckList& items, const std::string& caBundle) {
+  std::string reason;
+  if (caBundle.empty()) {
+    AddCheckItem(items, "settings", "CA_BUNDLE", true, "not set: the system's CA store");
+  } else if (!ExamineFile(caBundle, kCaBundleLimit, FileTrust::kProtected, &reason)) {
+    AddCheckItem(items, "settings", "CA_BUNDLE", false, reason + ": " + RealFilePath(caBundle));
+  } else {
+    AddCheckItem(items, "settings", "CA_BUNDLE", true, RealFilePath(caBundle));
+  }
+}
+
 }  // namespace
 
 void AddCheckItem(CheckList& items, const char* group, const std::string& name, bool ok,
@@ -37,48 +89,29 @@ void AddCheckItem(CheckList& items, const char* group, const std::string& name, 
 
 void CheckSettings(CheckList& items, DeploySettings& settings) {
   const std::string path = DeploySettingsPath();
-  if (!std::ifstream(path, std::ios::binary).is_open()) {
-    AddCheckItem(items, "settings", "file", false, "cannot read " + path);
+  const std::string shown = RealFilePath(path);
+  // The bounded reader's own reasons: a pipe, a folder or a huge file is named as such.
+  std::string reason;
+  if (!ExamineFile(path, kIniFileLimit, FileTrust::kAny, &reason)) {
+    AddCheckItem(items, "settings", "file", false, reason + ": " + shown);
     return;
   }
-  AddCheckItem(items, "settings", "file", true, path);
-  if (IsReadableByOthers(path)) {
-    AddCheckItem(items, "settings", "permissions", false,
-                 "group or others can read it, so the agent refuses it (chmod 600)");
+  AddCheckItem(items, "settings", "file", true, shown);
+  if (ExamineFile(path, kIniFileLimit, FileTrust::kPrivate, &reason)) {
+    AddCheckItem(items, "settings", "permissions", true, FileTrustRule(FileTrust::kPrivate));
   } else {
-    AddCheckItem(items, "settings", "permissions", true, "not readable by group or others");
+    AddCheckItem(items, "settings", "permissions", false, reason + ", so the agent refuses it");
   }
 
   std::vector<SettingFinding> findings;
   ReadDeploySettingsFile(path, settings, findings);
-  for (const SettingFinding& finding : findings) {
-    switch (finding.state) {
-      case SettingState::kOk:
-        // The local client's address is no secret, and it may be the default.
-        AddCheckItem(items, "settings", finding.key, true,
-                     finding.key == std::string("LOCAL_CLIENT_URL") ? settings.localClientUrl
-                                                                    : "present and well-formed");
-        break;
-      case SettingState::kMissing:
-        AddCheckItem(items, "settings", finding.key, false, "missing from [DEPLOY]");
-        break;
-      case SettingState::kMalformed:
-        AddCheckItem(items, "settings", finding.key, false,
-                     std::string("malformed: ") + finding.expected);
-        break;
-    }
-  }
-  if (settings.caBundle.empty()) {
-    AddCheckItem(items, "settings", "CA_BUNDLE", true, "not set: the system's CA store");
-  } else if (!std::ifstream(settings.caBundle, std::ios::binary).is_open()) {
-    AddCheckItem(items, "settings", "CA_BUNDLE", false, "cannot read " + settings.caBundle);
-  } else {
-    AddCheckItem(items, "settings", "CA_BUNDLE", true, settings.caBundle);
-  }
+  CheckSettingFindings(items, settings, findings);
+  CheckCaBundle(items, settings.caBundle);
 }
 
 void CheckServiceAddresses(CheckList& items, const DeploySettings& settings,
                            std::string& collectUrl, std::string& logUrl) {
+  CheckNetworkConfig(items);
   CheckServiceAddress(items, "URL_D", settings.collectUrl, collectUrl);
   CheckServiceAddress(items, "URL_YKP", settings.logUrl, logUrl);
 }

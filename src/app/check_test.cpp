@@ -10,7 +10,10 @@
 #include <memory>
 #include <sstream>
 
+#include "platform/files.h"
+#include "testsupport/connect_proxy.h"
 #include "testsupport/deploy_settings_fixture.h"
+#include "testsupport/file_owner.h"
 #include "testsupport/loopback_server.h"
 #include "testsupport/registry_file.h"
 #include "testsupport/temp_dir.h"
@@ -45,7 +48,6 @@ class CheckTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!ScopedRegistryFile::Supported()) GTEST_SKIP() << "needs the registry stand-in";
-    ASSERT_TRUE(ca_.identity().WriteCertificatePem(root_.File("ca.pem")));
     ASSERT_TRUE(otherCa_.identity().WriteCertificatePem(root_.File("other-ca.pem")));
     cloud_ = std::make_unique<LoopbackServer>(ca_.IssueServer({"127.0.0.1"}));
     for (LoopbackServer* server : {cloud_.get(), &local_}) {
@@ -55,13 +57,25 @@ class CheckTest : public ::testing::Test {
       });
       ASSERT_TRUE(server->Start());
     }
-    WriteSettings({});
-    ASSERT_TRUE(WriteFileBytes(settings_.directory() + "netcfg.ini",
-                               "[NET_CONFIG]\r\nURL_D=" + cloud_->Url() + "\r\n"));
     client_ = root_.File("client");
+    Reset();
+  }
+
+  // Every file as SetUp leaves it, whatever a case put in its place.
+  void Reset() {
+    for (const std::string& path :
+         {settings_.path(), NetConfigPath(), root_.File("registry.reg"), root_.File("ca.pem"),
+          client_ + "/Bin/" + kTaxB + ".1/agree.ini"}) {
+      fs::remove_all(path);
+    }
+    ASSERT_TRUE(ca_.identity().WriteCertificatePem(root_.File("ca.pem")));
+    WriteSettings({});
+    ASSERT_TRUE(WriteFileBytes(NetConfigPath(), "[NET_CONFIG]\r\nURL_D=" + cloud_->Url() + "\r\n"));
     WriteClient();
     WriteRegistry(true);
   }
+
+  std::string NetConfigPath() const { return settings_.directory() + "netcfg.ini"; }
 
   void WriteClient() {
     ASSERT_TRUE(WriteFileBytes(client_ + "/Bin/" + kTaxA + ".0/agree.ini",
@@ -138,9 +152,14 @@ TEST_F(CheckTest, AReadyInstallationIsAllOkAndNothingIsSentOrWritten) {
     std::string reason;
   } expected[] = {
       {"settings", "COLLECT_KEY", "present and well-formed"},
-      {"settings", "CA_BUNDLE", root_.File("ca.pem")},
+      {"settings", "file", fs::canonical(settings_.path()).string()},
+      {"settings", "permissions", "owned by the agent's account, no access for group or others"},
+      {"settings", "CA_BUNDLE", fs::canonical(root_.File("ca.pem")).string()},
+      {"settings", "PROXY", "not set: the cloud services are reached directly"},
+      {"services", "netcfg.ini", fs::canonical(NetConfigPath()).string()},
       {"services", "URL_D", cloud_->Url() + " (from netcfg.ini)"},
       {"services", "URL_YKP", cloud_->Url() + " (from quillmark.ini)"},
+      {"client", "registry file", fs::canonical(root_.File("registry.reg")).string()},
       {"client", "registration",
        "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\kvesto.exe"},
       {"client", "suite version", "3.1.0.240605"},
@@ -167,62 +186,197 @@ TEST_F(CheckTest, AReadyInstallationIsAllOkAndNothingIsSentOrWritten) {
   EXPECT_FALSE(fs::exists(settings_.directory() + "log")) << "the check writes nothing";
 }
 
+TEST_F(CheckTest, FilesAreShownWherePeopleEditThemAndJudgedByWhatLinksLeadTo) {
+  // As the package lays them out: links beside the program to the files in another folder, whose
+  // own mode (0777) does not count. CA_BUNDLE relative to the program's folder, and a service
+  // address ending with "/", as the settings allow.
+  const std::string etc = root_.File("etc/");
+  fs::create_directories(etc);
+  ASSERT_TRUE(ca_.identity().WriteCertificatePem(settings_.directory() + "ca.pem"));
+  WriteSettings({{"CA_BUNDLE", "ca.pem"}});
+  fs::rename(settings_.path(), etc + "quillmark.ini");
+  ASSERT_TRUE(
+      WriteFileBytes(etc + "netcfg.ini", "[NET_CONFIG]\r\nURL_D=" + cloud_->Url() + "/\r\n"));
+  fs::remove(NetConfigPath());
+  fs::rename(root_.File("registry.reg"), etc + "registry.reg");
+  fs::create_symlink(etc + "quillmark.ini", settings_.path());
+  fs::create_symlink(etc + "netcfg.ini", NetConfigPath());
+  fs::create_symlink(etc + "registry.reg", root_.File("registry.reg"));
+
+  std::string text;
+  int status = -1;
+  const Json::Value report = Check(text, status);
+  EXPECT_EQ(status, 0) << text;
+  const std::string real = fs::canonical(etc).string() + "/";
+  const struct {
+    const char* group;
+    const char* name;
+    std::string reason;
+  } expected[] = {
+      {"settings", "file", real + "quillmark.ini"},
+      {"settings", "CA_BUNDLE", fs::canonical(settings_.directory() + "ca.pem").string()},
+      {"services", "netcfg.ini", real + "netcfg.ini"},
+      {"services", "URL_D", cloud_->Url() + "/ (from netcfg.ini)"},
+      {"client", "registry file", real + "registry.reg"},
+      {"reachability", "collection service",
+       cloud_->Url() + "/: TLS handshake done, certificate verified against CA_BUNDLE"},
+  };
+  for (const auto& e : expected) {
+    const Json::Value* item = Find(report, e.group, e.name);
+    ASSERT_NE(item, nullptr) << e.name;
+    EXPECT_EQ((*item)["reason"], e.reason);
+  }
+  // A missing file behind a link is named where it should be.
+  fs::remove(etc + "registry.reg");
+  const Json::Value after = Check(text, status);
+  EXPECT_EQ(status, 1);
+  const Json::Value* item = Find(after, "client", "registry file");
+  ASSERT_NE(item, nullptr) << text;
+  EXPECT_EQ((*item)["reason"], "missing: " + real + "registry.reg");
+}
+
+TEST_F(CheckTest, ACloudProxyCarriesTheServiceItemsButNeverTheLocalClient) {
+  ConnectProxy proxy;
+  ConnectProxy environmentProxy;
+  ASSERT_TRUE(proxy.Start());
+  ASSERT_TRUE(environmentProxy.Start());
+  WriteSettings({{"PROXY", proxy.Url()}});
+
+  std::string text;
+  int status = -1;
+  Json::Value report;
+  {
+    ScopedProxyEnvironment environment(environmentProxy.Url());
+    report = Check(text, status);
+  }
+
+  EXPECT_EQ(status, 0) << text;
+  const Json::Value* setting = Find(report, "settings", "PROXY");
+  ASSERT_NE(setting, nullptr);
+  EXPECT_EQ((*setting)["reason"], proxy.Url() + " (the cloud services only)");
+  const Json::Value* service = Find(report, "reachability", "log service");
+  ASSERT_NE(service, nullptr);
+  EXPECT_EQ((*service)["reason"],
+            cloud_->Url() +
+                ": TLS handshake done through the proxy, certificate verified against CA_BUNDLE");
+  // Two checks (text and JSON), two services each; the local client went straight.
+  const std::string tunnel = "CONNECT 127.0.0.1:" + std::to_string(cloud_->port()) + " HTTP/1.1";
+  EXPECT_EQ(proxy.Requests(), std::vector<std::string>(4, tunnel));
+  EXPECT_TRUE(environmentProxy.Requests().empty());
+}
+
 TEST_F(CheckTest, EachProblemIsReportedWithItsReasonAndFailsTheCheck) {
   const int unused = LoopbackServer::UnusedPort();
+  const bool root = file_owner::RunningAsRoot();
+  const std::string agreeB = client_ + "/Bin/" + kTaxB + ".1/agree.ini";
+  auto replaceWithPipe = [](const std::string& path) {
+    ASSERT_TRUE(file_owner::ReplaceWithPipe(path));
+  };
+  auto giveAway = [](const std::string& path) {
+    ASSERT_TRUE(file_owner::GiveToAnotherAccount(path));
+  };
+  auto mode = [](const std::string& path, unsigned bits) {
+    fs::permissions(path, static_cast<fs::perms>(bits), fs::perm_options::replace);
+  };
   const struct {
     const char* what;
     std::function<void()> change;
     const char* group;
     const char* name;
     std::string reasonPart;
+    bool rootOnly;
   } cases[] = {
-      {"settings readable by group",
-       [&] { fs::permissions(settings_.path(), fs::perms::group_read, fs::perm_options::add); },
-       "settings", "permissions", "group or others can read it"},
-      {"settings readable by others",
-       [&] { fs::permissions(settings_.path(), fs::perms::others_read, fs::perm_options::add); },
-       "settings", "permissions", "chmod 600"},
+      // The settings file: its kind, size, owner and mode.
+      {"settings of another account", [&] { giveAway(settings_.path()); }, "settings",
+       "permissions", "(uid 65534), not by the agent's account", true},
+      {"settings readable by group", [&] { mode(settings_.path(), 0640); }, "settings",
+       "permissions", "group or others have access (mode 0640; chmod 600), so the agent refuses it",
+       false},
+      {"settings writable by others", [&] { mode(settings_.path(), 0602); }, "settings",
+       "permissions", "group or others have access (mode 0602", false},
+      {"settings as a pipe", [&] { replaceWithPipe(settings_.path()); }, "settings", "file",
+       "not a regular file: " + settings_.path(), false},
+      {"settings as a folder",
+       [&] {
+         fs::remove(settings_.path());
+         fs::create_directory(settings_.path());
+       },
+       "settings", "file", "not a regular file: ", false},
+      {"settings over the bound",
+       [&] { ASSERT_TRUE(WriteFileBytes(settings_.path(), std::string(kIniFileLimit + 1, ';'))); },
+       "settings", "file", "larger than 1048576 bytes: ", false},
+      {"no settings file", [&] { fs::remove(settings_.path()); }, "settings", "file",
+       "missing: " + settings_.path(), false},
       {"a missing key",
        [&] {
          WriteSettings({{"LOG_KEY", kAbsentSetting}});
        },
-       "settings", "LOG_KEY", "missing from [DEPLOY]"},
+       "settings", "LOG_KEY", "missing from [DEPLOY]", false},
       {"a malformed key",
        [&] {
          WriteSettings({{"COLLECT_KEY", "short"}});
        },
-       "settings", "COLLECT_KEY", "malformed: 应为39个Base64字母表字符"},
-      {"no settings file", [&] { fs::remove(settings_.path()); }, "settings", "file",
-       "cannot read " + settings_.path()},
+       "settings", "COLLECT_KEY", "malformed: 应为39个Base64字母表字符", false},
+      {"a proxy with credentials",
+       [&] {
+         WriteSettings({{"PROXY", "http://agent:s3cr3t-pw@127.0.0.1:3128"}});
+       },
+       "settings", "PROXY", "malformed: 应为http://、socks5://或socks5h://", false},
+      // The files beside the settings: no other account may change them.
+      {"netcfg.ini writable by group", [&] { mode(NetConfigPath(), 0664); }, "services",
+       "netcfg.ini", "group or others can write it (mode 0664; chmod go-w): ", false},
+      {"netcfg.ini of another account", [&] { giveAway(NetConfigPath()); }, "services",
+       "netcfg.ini", "neither the agent's account nor root", true},
+      {"registry.reg writable by others", [&] { mode(root_.File("registry.reg"), 0646); }, "client",
+       "registry file", "group or others can write it (mode 0646", false},
+      {"no registry.reg", [&] { fs::remove(root_.File("registry.reg")); }, "client",
+       "registry file", "missing: " + root_.File("registry.reg"), false},
+      {"CA bundle writable by others", [&] { mode(root_.File("ca.pem"), 0666); }, "settings",
+       "CA_BUNDLE", "group or others can write it (mode 0666", false},
+      {"CA bundle as a pipe", [&] { replaceWithPipe(root_.File("ca.pem")); }, "settings",
+       "CA_BUNDLE", "not a regular file: " + root_.File("ca.pem"), false},
+      {"CA bundle unusable: no handshake", [&] { mode(root_.File("ca.pem"), 0666); },
+       "reachability", "collection service", "not tried: CA_BUNDLE cannot be used", false},
+      // What the run would send: "0" for an agree.ini it cannot read.
+      {"agree.ini missing", [&] { fs::remove(agreeB); }, "taxpayers", kTaxB,
+       "machine 1, area code 91310115, agree.ini missing: " + agreeB +
+           " (the run sends agreed items 0)",
+       false},
+      {"agree.ini a folder",
+       [&] {
+         fs::remove(agreeB);
+         fs::create_directory(agreeB);
+       },
+       "taxpayers", kTaxB, "agree.ini not a regular file", false},
+      // The client and the network.
       {"no client installed", [&] { WriteRegistry(false); }, "client", "registration",
-       "no Path value under"},
+       "no Path value under", false},
       {"no taxpayer",
        [&] {
          fs::remove_all(client_ + "/Bin/");
          fs::create_directories(client_ + "/Bin");
        },
-       "taxpayers", "taxpayers", "no folder <taxNo>.<machine> below"},
+       "taxpayers", "taxpayers", "no folder <taxNo>.<machine> below", false},
       {"unreachable local client",
        [&] {
          WriteSettings({{"LOCAL_CLIENT_URL", "http://127.0.0.1:" + std::to_string(unused)}});
        },
-       "reachability", "local client", "无法连接到服务器"},
+       "reachability", "local client", "无法连接到服务器", false},
       {"unreachable cloud",
        [&] {
          WriteSettings({{"URL_YKP", "https://127.0.0.1:" + std::to_string(unused)}});
        },
-       "reachability", "log service", "(Failed to connect to 127.0.0.1 port"},
+       "reachability", "log service", "(Failed to connect to 127.0.0.1 port", false},
       {"wrong CA",
        [&] {
          WriteSettings({{"CA_BUNDLE", root_.File("other-ca.pem")}});
        },
-       "reachability", "collection service", "SSL certificate problem"},
+       "reachability", "collection service", "SSL certificate problem", false},
   };
   for (const auto& c : cases) {
+    if (c.rootOnly && !root) continue;  // only root can give a file away
     SCOPED_TRACE(c.what);
-    WriteSettings({});
-    WriteRegistry(true);
-    WriteClient();
+    Reset();
     c.change();
     std::string text;
     int status = -1;
@@ -235,7 +389,9 @@ TEST_F(CheckTest, EachProblemIsReportedWithItsReasonAndFailsTheCheck) {
         << (*item)["reason"].asString();
     EXPECT_NE(text.find(std::string("  PROBLEM  ") + c.name), std::string::npos) << text;
     EXPECT_NE(text.find(": the run would not work as it should."), std::string::npos);
+    EXPECT_EQ(text.find("s3cr3t"), std::string::npos) << "a proxy's password is never shown";
   }
+  Reset();
 }
 
 }  // namespace

@@ -4,38 +4,55 @@
 #include <thread>
 
 #include "app/check.h"
+#include "app/status.h"
 #include "collect/collect_worker.h"
 #include "diag/aprintf.h"
+#include "local/deploy_settings.h"
 #include "net/curl_model.h"
 #include "platform/files.h"
 #include "platform/instance.h"
+#include "platform/process.h"
 #include "platform/shell.h"
+#include "record/run_recorder.h"
 
 namespace {
 
 constexpr char kUsage[] =
-    "Usage: quillmark [--help | --version | --check [--json]]\n"
+    "Usage: quillmark [--help | --version | --check [--json]\n"
+    "                 | --status [--json | --brief] [--history N] | --settings-ready]\n"
     "\n"
     "Quillmark invoice-collection agent. Started without arguments, it performs one collection\n"
     "run for the taxpayers of the invoicing client on this machine and then ends itself.\n"
     "Only one agent runs per machine; a second start exits at once with status 0.\n"
     "\n"
     "Files beside the executable: quillmark.ini (deployment settings), netcfg.ini (service\n"
-    "addresses), log/quillmark.log (diagnostics).\n"
+    "addresses), log/quillmark.log (diagnostics), log/last-run.json and log/runs.jsonl (the\n"
+    "record of the last run and of the runs before it).\n"
     "\n"
     "  --check         diagnose without collecting: settings, service addresses, invoicing\n"
     "                  client, taxpayers, machine, reachability (connections only; nothing is\n"
     "                  sent, no process is ended, a running agent is left alone)\n"
     "  --check --json  the same as one JSON object\n"
+    "  --status        what the last run did: a one-line verdict, then each taxpayer; works\n"
+    "                  while an agent runs and says so (writes nothing)\n"
+    "    --json        the same as one JSON object\n"
+    "    --brief       the verdict only, on one line with the run's counts\n"
+    "    --history N   also the N latest runs of the history\n"
+    "  --settings-ready  exit 0 when the settings are complete and well-formed (the run's own\n"
+    "                  validation), else say why and exit 1 (the systemd unit's condition)\n"
     "  --help          print this text and exit\n"
     "  --version       print the version and exit\n"
     "\n"
     "Exit status:\n"
     "  0  the run ended, also when it could not start (the reason is in the log and, on\n"
     "     Linux, on standard error) or was ended by SIGINT/SIGTERM; another agent is\n"
-    "     running; --help, --version, or --check found no problem\n"
-    "  1  --check found a problem\n"
-    "  2  unknown argument\n";
+    "     running; --help, --version, or --check found no problem; --settings-ready: ready\n"
+    "  1  --check found a problem; --status: the last run failed (a failure reported, could\n"
+    "     not start, stopped, killed) or its record is damaged; --settings-ready: not ready\n"
+    "  2  unknown argument\n"
+    "  3  --status: no run is recorded\n"
+    "--status exits 0 when the last run completed without a failure; while an agent runs, with\n"
+    "the status of the run before it.\n";
 
 bool IsCheckCommand(const std::vector<std::string>& arguments, bool& json) {
   if (arguments.size() == 1 && arguments[0] == "--check") {
@@ -53,7 +70,7 @@ bool IsCheckCommand(const std::vector<std::string>& arguments, bool& json) {
 const std::string& UnexpectedArgument(const std::vector<std::string>& arguments) {
   for (const std::string& argument : arguments) {
     if (argument != "--help" && argument != "--version" && argument != "--check" &&
-        argument != "--json") {
+        argument != "--json" && argument != "--settings-ready") {
       return argument;
     }
   }
@@ -72,6 +89,18 @@ bool StartDetached(unsigned (*proc)(void*), void* argument) {
   }
 }
 
+// The systemd unit's condition: the run's own validation of the settings, nothing else.
+int RunSettingsReadyCommand(std::string& output) {
+  DeploySettings settings;
+  std::string error;
+  if (LoadDeploySettings(settings, error)) {
+    output = "quillmark: the settings are ready\n";
+    return 0;
+  }
+  output = "quillmark: the settings are not ready, no run: " + error + "\n";
+  return 1;
+}
+
 }  // namespace
 
 bool HandleCommandLine(const std::vector<std::string>& arguments, std::string& output,
@@ -79,8 +108,26 @@ bool HandleCommandLine(const std::vector<std::string>& arguments, std::string& o
   if (arguments.empty()) return false;
   const std::string& first = arguments[0];
   bool json = false;
+  StatusOptions status;
+  std::string statusError;
   if (IsCheckCommand(arguments, json)) {
+    // As a run does: relative settings (CA_BUNDLE) and, on Windows, a folder the code page cannot
+    // spell are found from the program's folder, not the caller's.
+    EnterModuleDirectory();
+    DiscardDiagnosticLines();
     exitCode = RunCheckCommand(json, output);
+  } else if (ParseStatusCommand(arguments, status, statusError)) {
+    if (!statusError.empty()) {
+      output = "quillmark: " + statusError + "\n\n" + kUsage;
+      exitCode = kUsageErrorStatus;
+    } else {
+      // As a run does: on Windows a folder the code page cannot spell is named ".\".
+      EnterModuleDirectory();
+      exitCode = RunStatusCommand(status, RunRecordDirectory(), output);
+    }
+  } else if (arguments.size() == 1 && first == "--settings-ready") {
+    EnterModuleDirectory();
+    exitCode = RunSettingsReadyCommand(output);
   } else if (arguments.size() == 1 && first == "--help") {
     output = kUsage;
     exitCode = 0;
@@ -97,9 +144,14 @@ bool HandleCommandLine(const std::vector<std::string>& arguments, std::string& o
 int RunAgent() {
   std::string guardFailure;
   const InstanceGuardResult guard = AcquireInstanceGuard(kInstanceGuardName, &guardFailure);
-  if (guard == InstanceGuardResult::kAlreadyRunning) return 0;
   EnterModuleDirectory();
   OpenDiagnosticLog(ModuleDirectory());
+  const std::string recordDirectory = RunRecordDirectory();
+  if (guard == InstanceGuardResult::kAlreadyRunning) {
+    // Leaves a trace and ends before anything else starts; the running agent's record stays.
+    RecordAnotherAgentRunning(recordDirectory, kAgentVersion, CurrentProcessId());
+    return 0;
+  }
   if (guard == InstanceGuardResult::kFailed) {
     aprintf1("instance guard not taken, running without it: %s", guardFailure.c_str());
     aprintf1("\n");
@@ -107,7 +159,13 @@ int RunAgent() {
   GlobalTransportInit();
   aprintf1("Quillmark");
   aprintf1("\n");
-  return RunHostShell(StartCollection);
+  RunRecorder::Instance().Begin(recordDirectory, kAgentVersion, CurrentProcessId());
+  std::string exitCommand;
+  const int exitCode = RunHostShell(StartCollection, &exitCommand);
+  // Only the exit command gets here: a run that ends on its own ends the process from the worker.
+  RunRecorder::Instance().Finish(RunState::kStopped,
+                                 exitCommand.empty() ? "the exit command" : exitCommand);
+  return exitCode;
 }
 
 unsigned StarterThreadProc(void* /*window*/) {

@@ -11,7 +11,8 @@ inline constexpr const char kInstanceGuardName[] = "Global\\QuillmarkMutex";
 // Exit status of a command line the agent does not understand; its text goes to standard error.
 inline constexpr int kUsageErrorStatus = 2;
 
-// "--help", "--version", "--check [--json]" (and any unknown argument, as an error) are answered
+// "--help", "--version", "--check [--json]", "--status [--json] [--history N]", "--settings-ready"
+// (and any unknown argument, as an error) are answered
 // here: true with the text to print and the exit status; false when the agent should start (no
 // arguments).
 bool HandleCommandLine(const std::vector<std::string>& arguments, std::string& output,

@@ -71,6 +71,8 @@ std::function<void()>& AnswerHook() {
   return *hook;
 }
 
+thread_local SentPacket lastSent;
+
 size_t& PacketLimit() {
   static size_t limit = kMaxPostBodyBytes;
   return limit;
@@ -88,6 +90,7 @@ template <size_t N>
 int Exchange(const InterfaceBinding (&bindings)[N], std::string (*serviceUrl)(const std::string&),
              const CldReqData* request, CldRspData* response, std::string& errorText) {
   if (request == nullptr || response == nullptr) return -1;
+  lastSent = SentPacket();
   if (request->interfaceCode.empty()) return Fail(*response, errorText, "请求业务ID为空");
   if (response->interfaceCode.empty()) return Fail(*response, errorText, "响应业务ID为空");
   // Records of an interface this client does not serve: refused before anything is sent.
@@ -124,15 +127,13 @@ int Exchange(const InterfaceBinding (&bindings)[N], std::string (*serviceUrl)(co
   std::string text;
   try {
     TCUrlModel model;
-    TCUrlOptions options;
-    options.url = serviceUrl(request->interfaceCode);
-    options.caBundle = settings.caBundle;
-    options.timeout = static_cast<int32_t>(TestOverride(kTestCloudTimeoutS, options.timeout));
-    model.SetOptions(options);
+    model.SetOptions(CloudTransportOptions(settings, serviceUrl(request->interfaceCode)));
     errorText.clear();
     if (TransferHook()) TransferHook()();
     const char* body = nullptr;
     int32_t bodyLength = 0;
+    lastSent.bytes = packet.size();
+    lastSent.compressed = IsCompressedCollectPacket(packet);
     if (model.Post(packet.data(), static_cast<int32_t>(packet.size()), body, bodyLength,
                    errorText) != 0) {
       aprintf1("Receive Cloud err:%s", errorText.c_str());
@@ -197,6 +198,22 @@ CloudElkLogClient& CloudElkLogClient::Instance() {
 int CloudElkLogClient::Send(const CldReqData* request, CldRspData* response,
                             std::string& errorText) {
   return GuardedExchange(kLogInterfaces, ElkLogServiceUrl, request, response, errorText);
+}
+
+SentPacket LastSentPacket() { return lastSent; }
+
+TCUrlOptions CloudTransportOptions(const DeploySettings& settings, const std::string& url) {
+  TCUrlOptions options;
+  options.url = url;
+  options.caBundle = settings.caBundle;
+  options.timeout = static_cast<int32_t>(TestOverride(kTestCloudTimeoutS, options.timeout));
+  if (!settings.proxy.empty()) {
+    // The scheme of the setting (http://, socks5://, socks5h://) tells libcurl the kind.
+    options.proxy = settings.proxy;
+    if (options.proxy.back() == '/') options.proxy.pop_back();
+    options.proxyType = options.proxy.rfind("http://", 0) == 0 ? kProxyHttp : kProxySocks5;
+  }
+  return options;
 }
 
 void SetCloudTransferHookForTesting(std::function<void()> hook) {

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "cloud/records.h"
+#include "local/deploy_settings.h"
+#include "net/curl_model.h"
 
 class CloudCollectClient {
  public:
@@ -22,16 +24,33 @@ class CloudElkLogClient {
   int Send(const CldReqData* request, CldRspData* response, std::string& errorText);
 };
 
+// What the calling thread's last exchange put on the wire, for the run record: the packet's
+// bytes and whether its content was compressed (0 and false when nothing was posted).
+struct SentPacket {
+  size_t bytes = 0;
+  bool compressed = false;
+};
+SentPacket LastSentPacket();
+
+// netcfg.ini beside the executable.
+std::string NetworkConfigPath();
+
 // URL_D or URL_YKP of netcfg.ini beside the executable, else `settingsDefault`, and which it was.
+// A netcfg.ini that another account could change is not read (FileTrust::kProtected).
 struct ServiceBaseAddress {
   std::string url;
   bool fromNetworkConfig = false;
 };
 ServiceBaseAddress ResolveServiceBase(const char* key, const std::string& settingsDefault);
 
-// Base address from netcfg.ini beside the executable (or the deployment default) + the path.
+// Base address from netcfg.ini beside the executable (or the deployment default) + the path,
+// joined with one "/".
 std::string CollectServiceUrl(const std::string& interfaceCode);
 std::string ElkLogServiceUrl(const std::string& interfaceCode);
+
+// Transport options of a cloud exchange with `url`: the settings' CA choice and PROXY, the
+// default time-outs.
+TCUrlOptions CloudTransportOptions(const DeploySettings& settings, const std::string& url);
 
 // Test seam: called inside the guarded transfer, just before the request is posted (a hook that
 // throws stands for a failing transfer). Pass an empty function to remove it.

@@ -367,8 +367,11 @@ TEST_F(CloudClientTest, ServiceAddresses) {
       {"netcfg.ini without the key", true, nullptr, settingsBase + kQspdPath},
       {"scheme, host and port", true, "http://10.1.2.3:8443",
        std::string("http://10.1.2.3:8443") + kQspdPath},
+      // The base and the path are joined with one "/", whatever the setting ends with.
       {"trailing slash", true, "https://cloud.example/",
-       std::string("https://cloud.example//clientservice/client/invoicecollection/getrequest")},
+       std::string("https://cloud.example/clientservice/client/invoicecollection/getrequest")},
+      {"base with a path and slashes", true, "https://cloud.example/gw//",
+       std::string("https://cloud.example/gw/clientservice/client/invoicecollection/getrequest")},
       {"present but empty", true, "", kQspdPath},
   };
   for (const Case& c : cases) {
@@ -385,7 +388,7 @@ TEST_F(CloudClientTest, ServiceAddresses) {
   EXPECT_EQ(CollectServiceUrl(kInterfaceRunLog), settingsBase);
   EXPECT_EQ(ElkLogServiceUrl(kInterfaceRunLog), logBase + "/Zelykp/pzsrzxx");
   EXPECT_EQ(ElkLogServiceUrl(kInterfaceFetchDecision), logBase);
-  WriteNetConfig(nullptr, "http://127.0.0.1:9");
+  WriteNetConfig(nullptr, "http://127.0.0.1:9/");
   EXPECT_EQ(ElkLogServiceUrl(kInterfaceRunLog), "http://127.0.0.1:9/Zelykp/pzsrzxx");
   EXPECT_EQ(CollectServiceUrl(kInterfaceFetchDecision), settingsBase + kQspdPath);
 }

@@ -3,6 +3,7 @@
 #include "cloud/cloud_client.h"
 #include "cloud/records.h"
 #include "local/deploy_settings.h"
+#include "net/url.h"
 #include "platform/files.h"
 #include "platform/profile.h"
 
@@ -12,7 +13,7 @@ constexpr size_t kMaxBaseLength = 255;
 // Stands for "no such key": no INI value can be this control character alone.
 constexpr char kAbsent[] = "\x01";
 
-// Read anew for every exchange, used verbatim.
+// Read anew for every exchange.
 std::string ServiceBase(const char* key, std::string DeploySettings::*defaultBase) {
   DeploySettings settings;
   std::string error;
@@ -22,28 +23,32 @@ std::string ServiceBase(const char* key, std::string DeploySettings::*defaultBas
 
 }  // namespace
 
+std::string NetworkConfigPath() { return ModuleDirectory() + "netcfg.ini"; }
+
 ServiceBaseAddress ResolveServiceBase(const char* key, const std::string& settingsDefault) {
-  const std::string netcfg = ModuleDirectory() + "netcfg.ini";
+  const std::string netcfg = NetworkConfigPath();
+  // A file another account could change is not read: the addresses of quillmark.ini apply.
   ServiceBaseAddress base;
-  base.url = ReadProfileString(netcfg, "NET_CONFIG", key, settingsDefault, kMaxBaseLength);
-  base.fromNetworkConfig = ReadProfileString(netcfg, "NET_CONFIG", key, kAbsent) != kAbsent;
+  base.url = ReadProfileString(netcfg, "NET_CONFIG", key, settingsDefault, kMaxBaseLength,
+                               FileTrust::kProtected);
+  base.fromNetworkConfig = ReadProfileString(netcfg, "NET_CONFIG", key, kAbsent, kMaxBaseLength,
+                                             FileTrust::kProtected) != kAbsent;
   return base;
 }
 
 std::string CollectServiceUrl(const std::string& interfaceCode) {
-  std::string url = ServiceBase("URL_D", &DeploySettings::collectUrl);
+  const char* path = "";
   if (interfaceCode == kInterfaceInfoQuery) {
-    url += "/clientservice/client/collection/info/query";
+    path = "/clientservice/client/collection/info/query";
   } else if (interfaceCode == kInterfaceFetchDecision) {
-    url += "/clientservice/client/invoicecollection/getrequest";
+    path = "/clientservice/client/invoicecollection/getrequest";
   } else if (interfaceCode == kInterfaceResultUpload) {
-    url += "/clientservice/client/invoicecollection/sendresponse";
+    path = "/clientservice/client/invoicecollection/sendresponse";
   }
-  return url;
+  return JoinBaseAndPath(ServiceBase("URL_D", &DeploySettings::collectUrl), path);
 }
 
 std::string ElkLogServiceUrl(const std::string& interfaceCode) {
-  std::string url = ServiceBase("URL_YKP", &DeploySettings::logUrl);
-  if (interfaceCode == kInterfaceRunLog) url += "/Zelykp/pzsrzxx";
-  return url;
+  return JoinBaseAndPath(ServiceBase("URL_YKP", &DeploySettings::logUrl),
+                         interfaceCode == kInterfaceRunLog ? "/Zelykp/pzsrzxx" : "");
 }

@@ -8,6 +8,9 @@
 
 namespace {
 
+constexpr char kCompressedTail[] = "\",\"encryptCode\":\"4\",\"zipCode\":\"1\"}\n";
+constexpr char kPlainTail[] = "\",\"encryptCode\":\"4\",\"zipCode\":\"0\"}\n";
+
 // Gives the memory back now rather than when the owner goes out of scope.
 void Release(std::string& text) { std::string().swap(text); }
 
@@ -42,8 +45,7 @@ int CJsonBase::BuildCollectPacketFromText(std::string text, std::string& packet,
   outer += ",\"content\":\"";
   outer += content;
   Release(content);
-  outer += compressed ? "\",\"encryptCode\":\"4\",\"zipCode\":\"1\"}\n"
-                      : "\",\"encryptCode\":\"4\",\"zipCode\":\"0\"}\n";
+  outer += compressed ? kCompressedTail : kPlainTail;
   packet = std::move(outer);
   return 0;
 }
@@ -57,4 +59,9 @@ int CJsonBase::BuildRunLogPacket(const Json::Value& inner, std::string& packet,
   if (!Sm4EncryptBase64(text, key, content, error)) return -1;
   packet = kRunLogPacketPrefix + content + kRunLogPacketSuffix;
   return 0;
+}
+
+bool IsCompressedCollectPacket(const std::string& packet) {
+  const size_t tail = sizeof(kCompressedTail) - 1;
+  return packet.size() >= tail && packet.compare(packet.size() - tail, tail, kCompressedTail) == 0;
 }

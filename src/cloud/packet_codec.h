@@ -53,5 +53,8 @@ class CJsonBase {
   bool rspHasOriginalLength = false;
 };
 
+// True when `packet`, built by BuildCollectPacket, carries compressed content.
+bool IsCompressedCollectPacket(const std::string& packet);
+
 // True when every character is 0 to 9 (also for the empty text).
 bool IsAllDigits(const std::string& text);

@@ -47,6 +47,11 @@ void CollectWorker::ApplyCollectConfig(const s_CloudQscx_Rsp& response) {
   SplitText(response.processList, ",", processList, false);
 }
 
+void CollectWorker::AddSummaryLine(const std::string& line) {
+  runSummary += line;
+  record->SummaryLine(line);
+}
+
 bool CollectWorker::BlockingProcessRunning() {
   for (const std::string& name : processList) {
     std::string tested = name;

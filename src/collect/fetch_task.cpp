@@ -1,6 +1,7 @@
 #include "collect/fetch_task.h"
 
 #include "cloud/compact_json.h"
+#include "net/url.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ bool PrepareLocalRequest(const Json::Value& task, const std::string& baseUrl, st
     errorText = "取数任务的url必须为空或以/开头";
     return false;
   }
-  url = baseUrl + path;
+  url = JoinBaseAndPath(baseUrl, path);
   requestText = CompactJsonText(task["request"]);
   return true;
 }

@@ -1,5 +1,6 @@
 #include "diag/aprintf.h"
 
+#include <spdlog/sinks/null_sink.h>
 #include <spdlog/sinks/rotating_file_sink.h>
 #include <spdlog/sinks/stdout_sinks.h>
 #include <spdlog/spdlog.h>
@@ -27,8 +28,8 @@ DiagnosticState& State() {
 }
 
 std::shared_ptr<spdlog::logger> MakeStderrLogger() {
-  auto logger = std::make_shared<spdlog::logger>(
-      "quillmark", std::make_shared<spdlog::sinks::stderr_sink_mt>());
+  auto logger = std::make_shared<spdlog::logger>("quillmark",
+                                                 std::make_shared<spdlog::sinks::stderr_sink_mt>());
   logger->set_pattern("%Y-%m-%d %H:%M:%S.%e [%t] %v");
   return logger;
 }
@@ -80,6 +81,14 @@ void OpenDiagnosticLog(const std::string& directory) {
     std::fprintf(stderr, "quillmark: cannot open the log file: %s\n", e.what());
     return;
   }
+  DiagnosticState& state = State();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  state.logger = logger;
+}
+
+void DiscardDiagnosticLines() {
+  auto logger = std::make_shared<spdlog::logger>("quillmark",
+                                                 std::make_shared<spdlog::sinks::null_sink_mt>());
   DiagnosticState& state = State();
   std::lock_guard<std::mutex> lock(state.mutex);
   state.logger = logger;

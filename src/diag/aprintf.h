@@ -17,6 +17,10 @@ void aprintf1(const char* format, ...) QM_PRINTF_FORMAT(1, 2);
 // when the file cannot be opened, go to standard error.
 void OpenDiagnosticLog(const std::string& directory);
 
+// Lines from now on go nowhere (the observer below still sees them): for `--check`, whose report
+// gives every reason itself and which writes no file.
+void DiscardDiagnosticLines();
+
 // Test seam: receives every completed line (the text after the stamp) in addition to the sink.
 // Pass an empty function to remove it.
 void SetDiagnosticLineObserver(std::function<void(const std::string&)> observer);

@@ -44,6 +44,50 @@ bool IsServiceUrl(const std::string& text) {
 
 bool IsLocalClientUrl(const std::string& text) { return StartsWith(text, "http://"); }
 
+bool IsHostChar(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
+         c == '-' || c == '_';
+}
+
+// host, [IPv6 address] or either followed by :port (1 to 65535), and at most one closing "/". No
+// user name or password: they would stand in the clear in the file and in curl's errors.
+bool IsHostAndPort(std::string text) {
+  if (!text.empty() && text.back() == '/') text.pop_back();
+  size_t hostEnd = 0;
+  if (!text.empty() && text[0] == '[') {
+    hostEnd = text.find(']');
+    if (hostEnd == std::string::npos || hostEnd < 2) return false;
+    for (size_t i = 1; i < hostEnd; ++i) {
+      const char c = text[i];
+      if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') ||
+            c == ':' || c == '.')) {
+        return false;
+      }
+    }
+    ++hostEnd;
+  } else {
+    while (hostEnd < text.size() && IsHostChar(text[hostEnd])) ++hostEnd;
+    if (hostEnd == 0) return false;
+  }
+  if (hostEnd == text.size()) return true;
+  if (text[hostEnd] != ':' || hostEnd + 1 == text.size() || text.size() - hostEnd - 1 > 5) {
+    return false;
+  }
+  long port = 0;
+  for (size_t i = hostEnd + 1; i < text.size(); ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+    port = port * 10 + (text[i] - '0');
+  }
+  return port >= 1 && port <= 65535;
+}
+
+bool IsProxyAddress(const std::string& text) {
+  for (const char* scheme : {"http://", "socks5://", "socks5h://"}) {
+    if (StartsWith(text, scheme)) return IsHostAndPort(text.substr(std::string(scheme).size()));
+  }
+  return false;
+}
+
 // Texts name the key and what it must look like, never the value found.
 std::string MissingKeyText(const char* key) {
   return std::string("部署配置quillmark.ini缺少[DEPLOY] ") + key;
@@ -66,9 +110,11 @@ void ReadDeploySettingsFile(const std::string& path, DeploySettings& values,
   loaded.infoQueryAppId = read("INFOQRY_APPID");
   loaded.collectUrl = read("URL_D");
   loaded.logUrl = read("URL_YKP");
-  loaded.caBundle = read("CA_BUNDLE");
+  // Relative to the program's folder, as the setup program writes it on Windows.
+  loaded.caBundle = PathBesideModule(read("CA_BUNDLE"));
   loaded.localClientUrl = read("LOCAL_CLIENT_URL");
   if (loaded.localClientUrl.empty()) loaded.localClientUrl = kDefaultLocalClientUrl;
+  loaded.proxy = read("PROXY");
 
   struct KeyCheck {
     const char* key;
@@ -92,6 +138,11 @@ void ReadDeploySettingsFile(const std::string& path, DeploySettings& values,
                                                       : SettingState::kMalformed;
     findings.push_back({check.key, state, check.expected});
   }
+  if (!loaded.proxy.empty()) {
+    findings.push_back({"PROXY",
+                        IsProxyAddress(loaded.proxy) ? SettingState::kOk : SettingState::kMalformed,
+                        "应为http://、socks5://或socks5h://加主机[:端口]，不含用户名和密码"});
+  }
   values = std::move(loaded);
 }
 
@@ -99,13 +150,11 @@ std::string DeploySettingsPath() { return ModuleDirectory() + kSettingsFileName;
 
 bool LoadDeploySettings(DeploySettings& settings, std::string& error) {
   const std::string path = DeploySettingsPath();
-  std::string contents;
-  if (!ReadBoundedFile(path, kIniFileLimit, contents)) {
-    error = "无法读取部署配置文件" + path;
-    return false;
-  }
-  if (IsReadableByOthers(path)) {
-    error = "部署配置文件" + path + "可被其他用户读取，请只允许其所有者读写";
+  std::string contents, reason;
+  if (!ReadBoundedFile(path, kIniFileLimit, contents, FileTrust::kPrivate, &reason)) {
+    LogUnreadFile(path, reason);
+    error = "无法读取部署配置文件" + RealFilePath(path);
+    if (reason != kMissingFileReason) error += "（" + reason + "）";
     return false;
   }
 
@@ -121,6 +170,14 @@ bool LoadDeploySettings(DeploySettings& settings, std::string& error) {
       error = MalformedKeyText(finding.key, finding.expected);
       return false;
     }
+  }
+  // Whoever can change the trusted CAs can read and change every upload.
+  if (!loaded.caBundle.empty() &&
+      !ExamineFile(loaded.caBundle, kCaBundleLimit, FileTrust::kProtected, &reason)) {
+    LogUnreadFile(loaded.caBundle, reason);
+    error = "部署配置quillmark.ini中CA_BUNDLE的文件无法使用（" + reason + "）：" +
+            RealFilePath(loaded.caBundle);
+    return false;
   }
   settings = std::move(loaded);
   return true;

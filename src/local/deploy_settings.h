@@ -10,12 +10,18 @@ struct DeploySettings {
   std::string infoQueryAppId;  // INFOQRY_APPID: 32 lower-case hex characters
   std::string collectUrl;      // URL_D: default base address of the collection service
   std::string logUrl;          // URL_YKP: default base address of the log service
-  std::string caBundle;        // CA_BUNDLE: optional PEM file of trusted CAs
+  std::string caBundle;  // CA_BUNDLE: optional PEM file of trusted CAs; a relative name is taken
+                         // in the executable's folder, and this is the path that results
   std::string localClientUrl;  // LOCAL_CLIENT_URL: default http://127.0.0.1:8100
+  std::string proxy;           // PROXY: optional proxy of the cloud services (http://, socks5://
+                               // or socks5h:// host[:port]); never used for the local client
 };
 
-// Reads and validates the settings file. On failure `error` names the offending key (never its
-// value) and the result is false. Read when needed; never cached in a global.
+// Reads and validates the settings file, which must be private to the agent (FileTrust::kPrivate,
+// platform/files.h), and checks that CA_BUNDLE, when set, names a file no other account can change
+// (FileTrust::kProtected). On failure `error` names the offending key or file (never a key's
+// value), the file's reason is logged ("file not read, ..."), and the result is false. Read when
+// needed; never cached in a global.
 bool LoadDeploySettings(DeploySettings& settings, std::string& error);
 
 enum class SettingState { kOk, kMissing, kMalformed };
@@ -27,9 +33,9 @@ struct SettingFinding {
   const char* expected;  // what a well-formed value looks like (Chinese, the system's own text)
 };
 
-// Reads every key of the settings file at `path` into `values` (LOCAL_CLIENT_URL defaulted) and
-// judges each required key and LOCAL_CLIENT_URL, in file-documentation order. The file's
-// existence and permissions are not checked here.
+// Reads every key of the settings file at `path` into `values` (LOCAL_CLIENT_URL defaulted,
+// CA_BUNDLE resolved) and judges each required key, LOCAL_CLIENT_URL and, when set, PROXY, in
+// file-documentation order. The file's existence and permissions are not checked here.
 void ReadDeploySettingsFile(const std::string& path, DeploySettings& values,
                             std::vector<SettingFinding>& findings);
 

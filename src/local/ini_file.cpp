@@ -42,12 +42,16 @@ bool IniFile::Load(const std::string& path) {
   return true;
 }
 
+std::string AgreementFilePath(const std::string& clientDirectory, const std::string& taxNo,
+                              const std::string& machineText) {
+  return clientDirectory + kPathSeparator + "Bin" + kPathSeparator + taxNo + "." + machineText +
+         kPathSeparator + "agree.ini";
+}
+
 std::string ReadKpAuth(const std::string& clientDirectory, const std::string& taxNo,
                        const std::string& machineText) {
-  const std::string path = clientDirectory + kPathSeparator + "Bin" + kPathSeparator + taxNo + "." +
-                           machineText + kPathSeparator + "agree.ini";
   IniFile ini;
-  ini.Load(path);
+  ini.Load(AgreementFilePath(clientDirectory, taxNo, machineText));
   std::string agreed;
   auto content = ini.sections().find("CONTENT");
   if (content != ini.sections().end()) {

@@ -18,6 +18,10 @@ class IniFile {
   std::map<std::string, Section> sections_;
 };
 
+// The taxpayer's agree.ini: <client>\Bin\<taxNo>.<machine>\agree.ini.
+std::string AgreementFilePath(const std::string& clientDirectory, const std::string& taxNo,
+                              const std::string& machineText);
+
 // Comma-joined keys of [CONTENT] whose value is "1" (in key order), or "0".
 std::string ReadKpAuth(const std::string& clientDirectory, const std::string& taxNo,
                        const std::string& machineText);

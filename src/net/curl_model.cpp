@@ -138,7 +138,10 @@ void TCUrlModel::ApplyConnectionOptions() {
   curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(handle, CURLOPT_BUFFERSIZE, kReceiveBufferSize);
 
-  if (!options.proxy.empty() && options.proxyType != 0) {
+  if (options.proxy.empty() || options.proxyType == kProxyNone || options.plainHttpOnly) {
+    // An empty proxy also overrides http_proxy, https_proxy and ALL_PROXY of the environment.
+    curl_easy_setopt(handle, CURLOPT_PROXY, "");
+  } else {
     curl_easy_setopt(handle, CURLOPT_PROXY, options.proxy.c_str());
     curl_easy_setopt(handle, CURLOPT_PROXYTYPE,
                      static_cast<long>(options.proxyType == 1 ? CURLPROXY_HTTP : CURLPROXY_SOCKS5));

@@ -12,10 +12,17 @@
 inline constexpr size_t kMaxPostBodyBytes = INT32_MAX;
 inline constexpr const char kRequestTooLargeText[] = "请求数据过大";
 
+// Values of TCUrlOptions::proxyType.
+inline constexpr int32_t kProxyNone = 0;
+inline constexpr int32_t kProxyHttp = 1;
+// Any value but 0 and 1 is SOCKS5; 2 alone also sends empty credentials when no user is set.
+inline constexpr int32_t kProxySocks5 = 5;
+
 struct TCUrlOptions {
-  int32_t proxyType = 0;        // 0 none, 1 HTTP, other SOCKS5
-  int32_t connectTimeout = 10;  // seconds; 0 switches off both time-outs
-  int32_t timeout = 120;        // seconds, whole transfer
+  // Without a proxy here there is none: proxy variables of the environment are never used.
+  int32_t proxyType = kProxyNone;  // 0 none, 1 HTTP, other SOCKS5
+  int32_t connectTimeout = 10;     // seconds; 0 switches off both time-outs
+  int32_t timeout = 120;           // seconds, whole transfer
   std::string proxy;
   std::string url;
   std::string proxyUser;
@@ -23,8 +30,8 @@ struct TCUrlOptions {
   // PEM file of trusted CAs for HTTPS (CA_BUNDLE of the deployment settings). Empty: the system's
   // store. Peers are verified either way.
   std::string caBundle;
-  // Plain HTTP only (the local client on the loopback interface): an https URL fails as an
-  // unsupported protocol.
+  // Plain HTTP only and never through a proxy (the local client on the loopback interface): an
+  // https URL fails as an unsupported protocol.
   bool plainHttpOnly = false;
 };
 

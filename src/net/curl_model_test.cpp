@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "local/discovery.h"
+#include "testsupport/connect_proxy.h"
 #include "testsupport/loopback_server.h"
 #include "testsupport/registry_file.h"
 #include "testsupport/temp_dir.h"
@@ -360,6 +361,63 @@ TEST(CurlModel, ProxyOptions) {
       EXPECT_EQ(proxyAuthorization, c.authorization);
     }
   }
+}
+
+TEST(CurlModel, ProxyVariablesOfTheEnvironmentAreNeverUsed) {
+  if (!ConnectProxy::Supported()) GTEST_SKIP() << "the test proxy is built for Linux";
+  TempDir dir;
+  TestCa ca;
+  ASSERT_TRUE(ca.identity().WriteCertificatePem(dir.File("ca.pem")));
+  LoopbackServer plain;
+  LoopbackServer secure(ca.IssueServer({"127.0.0.1"}));
+  for (LoopbackServer* server : {&plain, &secure}) {
+    server->server().Post("/x", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content("origin", "text/plain");
+    });
+    ASSERT_TRUE(server->Start());
+  }
+  ConnectProxy proxy;
+  ASSERT_TRUE(proxy.Start());
+  ScopedProxyEnvironment environment(proxy.Url());
+
+  struct Case {
+    const char* name;
+    std::string url;
+    int32_t proxyType;
+    bool plainHttpOnly;
+  } cases[] = {
+      {"http, no proxy set", plain.Url("/x"), kProxyNone, false},
+      {"https, no proxy set", secure.Url("/x"), kProxyNone, false},
+      {"the local client, even with a proxy set", plain.Url("/x"), kProxyHttp, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TCUrlModel model;
+    TCUrlOptions options;
+    options.url = c.url;
+    options.caBundle = dir.File("ca.pem");
+    options.proxyType = c.proxyType;
+    if (c.proxyType != kProxyNone) options.proxy = proxy.Url();
+    options.plainHttpOnly = c.plainHttpOnly;
+    const PostResult r = PostWith(model, options, "{}");
+    EXPECT_EQ(r.result, 0) << r.errorText;
+    EXPECT_EQ(r.body, "origin");
+  }
+  EXPECT_TRUE(proxy.Requests().empty()) << proxy.Requests().front();
+
+  // The same proxy named in the options does carry HTTPS, as a tunnel.
+  TCUrlModel model;
+  TCUrlOptions options;
+  options.url = secure.Url("/x");
+  options.caBundle = dir.File("ca.pem");
+  options.proxyType = kProxyHttp;
+  options.proxy = proxy.Url();
+  const PostResult r = PostWith(model, options, "{}");
+  EXPECT_EQ(r.result, 0) << r.errorText;
+  EXPECT_EQ(r.body, "origin");
+  EXPECT_EQ(
+      proxy.Requests(),
+      std::vector<std::string>{"CONNECT 127.0.0.1:" + std::to_string(secure.port()) + " HTTP/1.1"});
 }
 
 class CurlModelTls : public ::testing::Test {

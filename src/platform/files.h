@@ -36,20 +36,62 @@ struct DirectoryEntry {
 // unchanged, when it cannot be listed.
 bool ListDirectory(const std::string& directory, std::vector<DirectoryEntry>& entries);
 
-// True when a user other than the owner (group or others) may read the file. Always false on
-// Windows, where the installer restricts the file's ACL.
-bool IsReadableByOthers(const std::string& path);
+// `path` itself when it is absolute, else the same relative name in the executable's folder
+// (ModuleDirectory()).
+std::string PathBesideModule(const std::string& path);
+
+// The file `path` names, as people should look for it: absolute, with links resolved (on Linux a
+// link to a missing file gives the missing target). `path` itself when it cannot be resolved, or
+// on Windows when the full name is outside the ANSI code page.
+std::string RealFilePath(const std::string& path);
+
+// Who besides the agent may change or read a file it relies on. Judged on the file actually
+// opened: a link counts for what it leads to.
+enum class FileTrust {
+  kAny,        // files of the invoicing client
+  kProtected,  // netcfg.ini, the registry stand-in, the CA bundle. Linux: no account but the
+               // agent's own and root may write it. Windows: not examined.
+  kPrivate,    // quillmark.ini, which holds the keys. Linux: owned by the agent's account, no
+               // access for group or others. Windows: its access list lets no one but
+               // Administrators, SYSTEM and the file's owner read or write it.
+};
+
+// What a file that passes `trust` is like, in the words of `--check`.
+const char* FileTrustRule(FileTrust trust);
+
+// The reason given for a file that does not exist.
+inline constexpr const char kMissingFileReason[] = "missing";
+
+// "file not read, <reason>: <path>" in the diagnostic log.
+void LogUnreadFile(const std::string& path, const std::string& reason);
 
 // Bounds of the outside files the agent reads whole: far above any real file, low enough that a
 // huge file or a link to an endless device cannot exhaust the agent's memory.
 inline constexpr size_t kIniFileLimit = size_t{1} << 20;  // agree.ini, netcfg.ini, quillmark.ini
 inline constexpr size_t kRegistryFileLimit = size_t{16} << 20;  // the .reg stand-in (Linux)
 inline constexpr size_t kRegistryValueLimit = size_t{1} << 20;  // one registry value's data
+inline constexpr size_t kCaBundleLimit = size_t{16} << 20;      // CA_BUNDLE
 
 // Replaces `contents` with the whole file `path`. False, with `contents` unspecified, when the
-// file cannot be opened, is not a regular file, holds more than `limit` bytes or cannot be read;
-// all but the first are logged with the file's name (a missing file is often expected).
-bool ReadBoundedFile(const std::string& path, size_t limit, std::string& contents);
+// file cannot be opened, is not a regular file, holds more than `limit` bytes, fails `trust` or
+// cannot be read. The reason ("missing", "not a regular file", "larger than N bytes", the
+// system's, or why the file fails `trust`) goes to `reason` when given; otherwise every reason but
+// "missing" is logged with LogUnreadFile (a missing file is often expected).
+bool ReadBoundedFile(const std::string& path, size_t limit, std::string& contents,
+                     FileTrust trust = FileTrust::kAny, std::string* reason = nullptr);
+
+// Opens and judges the file as ReadBoundedFile does without reading it: true when it is a regular
+// file of at most `limit` bytes that passes `trust`; otherwise false with the reason as there.
+bool ExamineFile(const std::string& path, size_t limit, FileTrust trust, std::string* reason);
+
+// Replaces the file `path` with `contents` in one step: a new file beside it is written, flushed
+// to the disk and renamed over the old one, so a reader (or a crash) sees either the old file or
+// the new one, never a part. False with `error` set when it failed; the old file is then intact.
+bool ReplaceFileContents(const std::string& path, const std::string& contents, std::string& error);
+
+// Appends `text` to the file `path` (created when missing) with one write, flushed to the disk.
+// False with `error` set when it failed.
+bool AppendToFile(const std::string& path, const std::string& text, std::string& error);
 
 // What tells one state of a file from another: its identity, size and last write time.
 struct FileVersion {

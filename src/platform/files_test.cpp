@@ -64,7 +64,7 @@ TEST(Files, SetWorkingDirectoryAndEnterModuleDirectory) {
   std::filesystem::current_path(before);
 }
 
-TEST(Files, BoundedReadTakesRegularFilesUpToTheLimitAndLogsTheRest) {
+TEST(Files, BoundedReadTakesRegularFilesUpToTheLimitAndLogsOrReportsTheRest) {
   TempDir dir;
   const size_t limit = 64;
   ASSERT_TRUE(WriteFileBytes(dir.File("empty"), ""));
@@ -74,30 +74,80 @@ TEST(Files, BoundedReadTakesRegularFilesUpToTheLimitAndLogsTheRest) {
   std::filesystem::create_directory(dir.File("folder"));
   struct {
     const char* name;
-    bool read;
-    std::string contents;
-    const char* logged;  // reason in the log line, or nullptr for none
+    std::string contents;  // when read
+    const char* reason;    // nullptr when read
+    bool logged;           // without a reason to fill, the reason is logged
   } cases[] = {
-      {"empty", true, "", nullptr},
-      {"small", true, std::string("a\0b", 3), nullptr},
-      {"at-limit", true, std::string(limit, 'x'), nullptr},
-      {"over-limit", false, "", "larger than 64 bytes"},
-      {"folder", false, "", "not a regular file"},
-      {"absent", false, "", nullptr},
+      {"empty", "", nullptr, false},
+      {"small", std::string("a\0b", 3), nullptr, false},
+      {"at-limit", std::string(limit, 'x'), nullptr, false},
+      {"over-limit", "", "larger than 64 bytes", true},
+      {"folder", "", "not a regular file", true},
+      {"absent", "", kMissingFileReason, false},  // often expected
   };
   for (const auto& c : cases) {
-    LogCapture log;
-    std::string contents = "stale";
-    EXPECT_EQ(ReadBoundedFile(dir.File(c.name), limit, contents), c.read) << c.name;
-    if (c.read) EXPECT_EQ(contents, c.contents) << c.name;
-    if (c.logged == nullptr) {
-      EXPECT_TRUE(log.lines().empty()) << c.name;
-    } else {
-      ASSERT_EQ(log.lines().size(), 1u) << c.name;
-      EXPECT_NE(log.lines()[0].find(c.logged), std::string::npos) << log.lines()[0];
-      EXPECT_NE(log.lines()[0].find(dir.File(c.name)), std::string::npos) << log.lines()[0];
+    SCOPED_TRACE(c.name);
+    {
+      LogCapture log;
+      std::string contents = "stale";
+      EXPECT_EQ(ReadBoundedFile(dir.File(c.name), limit, contents), c.reason == nullptr);
+      if (c.reason == nullptr) EXPECT_EQ(contents, c.contents);
+      if (!c.logged) {
+        EXPECT_TRUE(log.lines().empty());
+      } else {
+        ASSERT_EQ(log.lines().size(), 1u);
+        EXPECT_EQ(log.lines()[0],
+                  std::string("file not read, ") + c.reason + ": " + dir.File(c.name));
+      }
     }
+    LogCapture log;
+    std::string contents, reason = "stale";
+    EXPECT_EQ(ReadBoundedFile(dir.File(c.name), limit, contents, FileTrust::kAny, &reason),
+              c.reason == nullptr);
+    EXPECT_EQ(ExamineFile(dir.File(c.name), limit, FileTrust::kAny, nullptr), c.reason == nullptr);
+    EXPECT_EQ(reason, c.reason == nullptr ? "" : c.reason);
+    EXPECT_EQ(log.lines().size(), c.logged ? 1u : 0u) << "only ExamineFile without a reason logs";
   }
+}
+
+TEST(Files, ReplaceFileContentsSwapsTheWholeFileAndLeavesNoTemporary) {
+  TempDir dir;
+  const std::string path = dir.File("record.json");
+  std::string error;
+  ASSERT_TRUE(ReplaceFileContents(path, "first, and longer than the second", error)) << error;
+  ASSERT_TRUE(ReplaceFileContents(path, "second", error)) << error;
+  std::string contents;
+  ASSERT_TRUE(ReadBoundedFile(path, 1024, contents));
+  EXPECT_EQ(contents, "second");
+  std::vector<DirectoryEntry> entries;
+  ASSERT_TRUE(ListDirectory(dir.path(), entries));
+  EXPECT_EQ(entries.size(), 3u) << "only . .. and the file";
+
+  // A folder that does not exist: an error, and nothing is left behind.
+  EXPECT_FALSE(ReplaceFileContents(dir.File("missing") + kPathSeparator + "x.json", "x", error));
+  EXPECT_FALSE(error.empty());
+}
+
+TEST(Files, AppendToFileCreatesThenAppends) {
+  TempDir dir;
+  const std::string path = dir.File("runs.jsonl");
+  std::string error;
+  ASSERT_TRUE(AppendToFile(path, "one\n", error)) << error;
+  ASSERT_TRUE(AppendToFile(path, "two\n", error)) << error;
+  std::string contents;
+  ASSERT_TRUE(ReadBoundedFile(path, 1024, contents));
+  EXPECT_EQ(contents, "one\ntwo\n");
+  EXPECT_FALSE(AppendToFile(dir.File("missing") + kPathSeparator + "x", "x", error));
+}
+
+TEST(Files, RelativeNamesAreTakenInTheProgramsFolder) {
+  const std::string sep(1, kPathSeparator);
+  SetModuleDirectoryForTesting("install" + sep);
+  EXPECT_EQ(PathBesideModule("ca.pem"), "install" + sep + "ca.pem");
+  EXPECT_EQ(PathBesideModule("certs" + sep + "ca.pem"), "install" + sep + "certs" + sep + "ca.pem");
+  EXPECT_EQ(PathBesideModule(sep + "etc" + sep + "ca.pem"), sep + "etc" + sep + "ca.pem");
+  EXPECT_EQ(PathBesideModule(""), "");
+  SetModuleDirectoryForTesting("");
 }
 
 }  // namespace

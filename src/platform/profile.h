@@ -4,11 +4,13 @@
 // whole value is removed, and the result is cut to `maxLength` bytes. Only the first section of a
 // name is searched, and its first line with the key counts. A missing file, section or key, or a
 // key line without "=", gives `defaultValue` with its trailing blanks removed, and so does a file
-// that is not a regular file or is larger than kIniFileLimit (platform/files.h).
+// that is not a regular file, is larger than kIniFileLimit or fails `trust` (platform/files.h).
 #pragma once
 
 #include <string>
 
+#include "platform/files.h"
+
 std::string ReadProfileString(const std::string& path, const std::string& section,
                               const std::string& key, const std::string& defaultValue,
-                              size_t maxLength = 255);
+                              size_t maxLength = 255, FileTrust trust = FileTrust::kAny);

@@ -33,3 +33,8 @@ RegistryStatus ReadRegistryValuesWide(const std::string& keyPath,
 // types give their stored bytes, all of them.
 RegistryStatus ReadRegistryValuesNarrow(const std::string& keyPath,
                                         std::vector<RegistryValue>& values);
+
+// The file that stands for HKEY_LOCAL_MACHINE (Linux: QUILLMARK_REGISTRY, else registry.reg beside
+// the executable), or empty where the registry is the system's (Windows). It is read only when no
+// account but the agent's own and root can change it (FileTrust::kProtected).
+std::string RegistryStandInPath();

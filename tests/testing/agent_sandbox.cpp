@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include "record/run_record_json.h"
+#include "record/run_recorder.h"
 #include "testsupport/loopback_server.h"
 #include "testsupport/registry_file.h"
 #include "testsupport/write_file.h"
@@ -93,3 +95,41 @@ int AgentSandboxTest::RunToEnd() {
 }
 
 std::string AgentSandboxTest::Log() const { return ReadFileBytes(install_ + "log/quillmark.log"); }
+
+RunRecord AgentSandboxTest::LastRun() const {
+  RunRecord record;
+  std::string error;
+  const std::string text = ReadFileBytes(install_ + "log/" + kLastRunFileName);
+  EXPECT_TRUE(ParseRunRecord(text, record, error)) << error << " in:\n" << text;
+  return record;
+}
+
+std::string AgentSandboxTest::RecordTexts() const {
+  return ReadFileBytes(install_ + "log/" + kLastRunFileName) +
+         ReadFileBytes(install_ + "log/" + kHistoryFileName);
+}
+
+int AgentSandboxTest::Command(const std::vector<std::string>& arguments, std::string& output) {
+  AgentProcess command;
+  EXPECT_TRUE(command.Start(agent_, arguments, root_.path(), root_.File("command.out")));
+  int exitCode = -1;
+  EXPECT_TRUE(command.Wait(30000, exitCode)) << arguments[0] << " did not end";
+  output = ReadFileBytes(root_.File("command.out"));
+  return exitCode;
+}
+
+int AgentSandboxTest::Status(const std::vector<std::string>& arguments, std::string& output) {
+  std::vector<std::string> all = {"--status"};
+  all.insert(all.end(), arguments.begin(), arguments.end());
+  return Command(all, output);
+}
+
+void AgentSandboxTest::ExpectNoSecretOrInvoice(const std::string& text, const char* what) const {
+  for (const std::string* key : {&settings_.collectKeyText(), &settings_.logKeyText()}) {
+    EXPECT_FALSE(Contains(text, key->substr(0, 12))) << "key material in " << what;
+  }
+  // The simulated invoices name companies and carry these members; the tasks' requests "pageSize".
+  for (const char* content : {"有限公司", "sellerName", "invoiceNo", "pageSize"}) {
+    EXPECT_FALSE(Contains(text, content)) << content << " in " << what << ":\n" << text;
+  }
+}

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "record/run_record.h"
 #include "sandbox/lib/cloud_simulator.h"
 #include "sandbox/lib/local_client_simulator.h"
 #include "testsupport/agent_process.h"
@@ -38,6 +39,17 @@ class AgentSandboxTest : public ::testing::Test {
   // Runs the agent to its end; its exit status, or -1 (with a failure) when it did not end.
   int RunToEnd();
   std::string Log() const;
+  // The agent's run record (log/last-run.json) and the text of both record files.
+  RunRecord LastRun() const;
+  std::string RecordTexts() const;
+  // Runs the agent with `arguments` (a command such as --status) to its end; its exit status,
+  // `output` its standard output and error.
+  int Command(const std::vector<std::string>& arguments, std::string& output);
+  // Command() of "--status" followed by `arguments`.
+  int Status(const std::vector<std::string>& arguments, std::string& output);
+  // Fails when `text` holds a key or invoice content (the local client's answers or the tasks'
+  // requests).
+  void ExpectNoSecretOrInvoice(const std::string& text, const char* what) const;
 
   TestDeploySettings settings_;
   TempDir root_;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 
 #include "testsupport/temp_dir.h"
@@ -11,19 +12,70 @@
 
 namespace {
 
-TEST(PosixFiles, ReadableByOthersFollowsGroupAndOtherReadBits) {
+// Another account's uid for files the test gives away (root only).
+constexpr uid_t kOtherAccount = 65534;
+
+TEST(PosixFiles, TrustIsJudgedOnOwnerAndModeOfTheFileALinkLeadsTo) {
   TempDir dir;
-  const std::string path = dir.File("quillmark.ini");
+  const std::string path = dir.File("settings.ini");
   ASSERT_TRUE(WriteFileBytes(path, "[DEPLOY]\n"));
+  // The package reads its files through links, whose own mode is 0777.
+  const std::string link = dir.File("link.ini");
+  ASSERT_EQ(symlink(path.c_str(), link.c_str()), 0);
+  const bool root = geteuid() == 0;
   struct {
+    bool otherOwner;
     mode_t mode;
-    bool readable;
-  } cases[] = {{0600, false}, {0640, true}, {0604, true}, {0622, false}, {0400, false}};
+    FileTrust trust;
+    const char* problem;  // part of the reason, or nullptr when the file passes
+  } cases[] = {
+      {false, 0600, FileTrust::kPrivate, nullptr},
+      {false, 0400, FileTrust::kPrivate, nullptr},
+      {false, 0640, FileTrust::kPrivate, "group or others have access (mode 0640; chmod 600)"},
+      {false, 0604, FileTrust::kPrivate, "group or others have access (mode 0604"},
+      {false, 0620, FileTrust::kPrivate, "group or others have access (mode 0620"},
+      {true, 0600, FileTrust::kPrivate, ", not by the agent's account"},
+      {false, 0644, FileTrust::kProtected, nullptr},
+      {false, 0664, FileTrust::kProtected, "group or others can write it (mode 0664; chmod go-w)"},
+      {false, 0646, FileTrust::kProtected, "group or others can write it (mode 0646"},
+      {true, 0644, FileTrust::kProtected, "(uid 65534), neither the agent's account nor root"},
+      {true, 0666, FileTrust::kAny, nullptr},
+  };
   for (const auto& c : cases) {
+    if (c.otherOwner && !root) continue;  // only root can give a file away
+    SCOPED_TRACE(testing::Message() << std::oct << c.mode << (c.otherOwner ? " other" : " own"));
+    ASSERT_EQ(chown(path.c_str(), c.otherOwner ? kOtherAccount : geteuid(), getegid()), 0);
     ASSERT_EQ(chmod(path.c_str(), c.mode), 0);
-    EXPECT_EQ(IsReadableByOthers(path), c.readable) << std::oct << c.mode;
+    for (const std::string& name : {path, link}) {
+      std::string reason = "stale";
+      std::string contents;
+      const bool read = ReadBoundedFile(name, kIniFileLimit, contents, c.trust, &reason);
+      EXPECT_EQ(ExamineFile(name, kIniFileLimit, c.trust, nullptr), read);
+      if (c.problem == nullptr) {
+        EXPECT_TRUE(read) << reason;
+        EXPECT_EQ(contents, "[DEPLOY]\n");
+        EXPECT_EQ(reason, "");
+      } else {
+        EXPECT_FALSE(read);
+        EXPECT_NE(reason.find(c.problem), std::string::npos) << reason;
+      }
+    }
   }
-  EXPECT_FALSE(IsReadableByOthers(dir.File("absent")));
+}
+
+TEST(PosixFiles, RealPathFollowsLinksEvenToAMissingFile) {
+  TempDir dir;
+  const std::string real = std::filesystem::canonical(dir.path()).string() + "/";
+  std::filesystem::create_directories(dir.File("etc"));
+  std::filesystem::create_directories(dir.File("lib"));
+  ASSERT_TRUE(WriteFileBytes(dir.File("etc/present.ini"), "x"));
+  // Relative links as the package makes them.
+  ASSERT_EQ(symlink("../etc/present.ini", dir.File("lib/present.ini").c_str()), 0);
+  ASSERT_EQ(symlink("../etc/absent.ini", dir.File("lib/absent.ini").c_str()), 0);
+  EXPECT_EQ(RealFilePath(dir.File("lib/present.ini")), real + "etc/present.ini");
+  EXPECT_EQ(RealFilePath(dir.File("lib/absent.ini")), real + "etc/absent.ini");
+  EXPECT_EQ(RealFilePath(dir.File("lib/plain-absent.ini")), real + "lib/plain-absent.ini");
+  EXPECT_EQ(RealFilePath("/no/such/folder/x.ini"), "/no/such/folder/x.ini");
 }
 
 TEST(PosixFiles, BoundedReadRefusesDevicesAndPipesWithoutBlocking) {

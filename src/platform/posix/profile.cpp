@@ -75,10 +75,11 @@ bool FindValue(const std::string& contents, const std::string& section, const st
 
 std::string ReadProfileString(const std::string& path, const std::string& section,
                               const std::string& key, const std::string& defaultValue,
-                              size_t maxLength) {
+                              size_t maxLength, FileTrust trust) {
   std::string contents;
   std::string value;
-  if (ReadBoundedFile(path, kIniFileLimit, contents) && FindValue(contents, section, key, value)) {
+  if (ReadBoundedFile(path, kIniFileLimit, contents, trust) &&
+      FindValue(contents, section, key, value)) {
     value = WithoutSurroundingQuotes(value);
   } else {
     value = defaultValue;

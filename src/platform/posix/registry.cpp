@@ -59,12 +59,6 @@ bool StartsWithFolded(const std::u16string& text, size_t at, const std::u16strin
   return true;
 }
 
-std::string RegistryFilePath() {
-  const char* configured = std::getenv("QUILLMARK_REGISTRY");
-  if (configured != nullptr && configured[0] != '\0') return configured;
-  return ModuleDirectory() + "registry.reg";
-}
-
 std::u16string UnitsFromLittleEndian(const std::string& bytes, size_t from) {
   std::u16string units;
   units.reserve((bytes.size() - from + 1) / 2);
@@ -305,7 +299,10 @@ void ParseValueLine(const std::u16string& line, bool unicodeFile, StoredKey& key
 // Parses the file; false when it cannot be read or lacks the header.
 bool LoadRegistry(KeyList& keys) {
   std::string bytes;
-  if (!ReadBoundedFile(RegistryFilePath(), kRegistryFileLimit, bytes)) return false;
+  // Another account that could change it could point the agent at other client folders.
+  if (!ReadBoundedFile(RegistryStandInPath(), kRegistryFileLimit, bytes, FileTrust::kProtected)) {
+    return false;
+  }
   std::vector<std::u16string> lines = SplitLines(DecodeFile(bytes));
   size_t index = 0;
   while (index < lines.size() && TrimmedBlanks(lines[index]).empty()) ++index;
@@ -414,4 +411,10 @@ RegistryStatus ReadRegistryValuesNarrow(const std::string& keyPath,
     values.push_back(std::move(value));
   }
   return RegistryStatus::kOk;
+}
+
+std::string RegistryStandInPath() {
+  const char* configured = std::getenv("QUILLMARK_REGISTRY");
+  if (configured != nullptr && configured[0] != '\0') return configured;
+  return ModuleDirectory() + "registry.reg";
 }

@@ -7,7 +7,7 @@
 // blocked in the calling thread before `onInitialised` runs, so every thread started from there
 // inherits the mask and sigwait() below is the only place they are taken.
 
-int RunHostShell(const std::function<void()>& onInitialised) {
+int RunHostShell(const std::function<void()>& onInitialised, std::string* exitCommand) {
   sigset_t exitSignals;
   sigemptyset(&exitSignals);
   sigaddset(&exitSignals, SIGINT);
@@ -17,5 +17,6 @@ int RunHostShell(const std::function<void()>& onInitialised) {
   int received = 0;
   while (sigwait(&exitSignals, &received) != 0) {
   }
+  if (exitCommand != nullptr) *exitCommand = received == SIGINT ? "SIGINT" : "SIGTERM";
   return 0;
 }

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <string>
 #include <thread>
 
 namespace {
@@ -15,11 +16,15 @@ int ShellExitCodeAfter(int signal) {
   pid_t pid = fork();
   if (pid == 0) {
     bool initialised = false;
-    int result = RunHostShell([&] {
-      initialised = true;
-      std::thread([signal] { kill(getpid(), signal); }).detach();
-    });
-    _exit(initialised && result == 0 ? 42 : 1);
+    std::string command;
+    int result = RunHostShell(
+        [&] {
+          initialised = true;
+          std::thread([signal] { kill(getpid(), signal); }).detach();
+        },
+        &command);
+    const bool named = command == (signal == SIGINT ? "SIGINT" : "SIGTERM");
+    _exit(initialised && result == 0 && named ? 42 : 1);
   }
   int status = 0;
   if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;

@@ -2,10 +2,10 @@
 
 #include <windows.h>
 
-#include <algorithm>
 #include <mutex>
 
-#include "diag/aprintf.h"
+#include "platform/files_common.h"
+#include "platform/win32/file_access.h"
 #include "platform/win32/wide_text.h"
 
 extern const char kPathSeparator = '\\';
@@ -40,11 +40,6 @@ std::wstring ModuleDirectoryWide() {
   // Cut in UTF-16: in a DBCS code page the byte 0x5C can be the second half of a character.
   std::wstring path = ModuleFilePathWide();
   return path.substr(0, path.find_last_of(L'\\') + 1);
-}
-
-void LogUnreadFile(const std::string& path, const std::string& reason) {
-  aprintf1("file not read, %s: %s", reason.c_str(), path.c_str());
-  aprintf1("\n");
 }
 
 // A file on a disk, not a folder, console, pipe or device.
@@ -104,49 +99,120 @@ bool ListDirectory(const std::string& directory, std::vector<DirectoryEntry>& en
   return true;
 }
 
-bool IsReadableByOthers(const std::string&) { return false; }
+std::string PathBesideModule(const std::string& path) {
+  const bool absolute = (!path.empty() && (path[0] == '\\' || path[0] == '/')) ||
+                        (path.size() >= 2 && path[1] == ':');
+  if (path.empty() || absolute) return path;
+  return ModuleDirectory() + path;
+}
 
-bool ReadBoundedFile(const std::string& path, size_t limit, std::string& contents) {
+std::string RealFilePath(const std::string& path) {
+  const std::wstring wide = AnsiToWide(path);
+  std::wstring full(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length =
+        GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), &full[0], nullptr);
+    if (length == 0) return path;
+    if (length < full.size()) {
+      full.resize(length);
+      break;
+    }
+    full.resize(length);
+  }
+  const std::string ansi = WideToAnsi(full);
+  return AnsiToWide(ansi) == full ? ansi : path;
+}
+
+namespace {
+
+std::string SystemErrorText(DWORD error) {
+  char* text = nullptr;
+  const DWORD length = FormatMessageA(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, error, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+  std::string message = length > 0 ? std::string(text, length) : std::string();
+  if (text != nullptr) LocalFree(text);
+  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
+                              message.back() == ' ' || message.back() == '.')) {
+    message.pop_back();
+  }
+  return message.empty() ? "system error " + std::to_string(error) : message;
+}
+
+// Opens `path` for reading and judges it. INVALID_HANDLE_VALUE with `reason` set when it is not a
+// file to read.
+HANDLE OpenJudged(const std::string& path, size_t limit, FileTrust trust, std::string& reason) {
   const std::wstring widePath = AnsiToWide(path);
-  HANDLE file = CreateFileW(widePath.c_str(), GENERIC_READ,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const DWORD access = GENERIC_READ | (trust == FileTrust::kPrivate ? READ_CONTROL : 0);
+  HANDLE file =
+      CreateFileW(widePath.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
-    // A folder cannot be opened as a file; it is there all the same, so it is logged.
+    const DWORD error = GetLastError();
+    // A folder cannot be opened as a file; it is there all the same.
     const DWORD attributes = GetFileAttributesW(widePath.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-      LogUnreadFile(path, "not a regular file");
+      reason = "not a regular file";
+    } else if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
+      reason = kMissingFileReason;
+    } else {
+      reason = "cannot open (" + SystemErrorText(error) + ")";
     }
-    return false;
+    return INVALID_HANDLE_VALUE;
   }
-  bool complete = false;
+  LARGE_INTEGER size;
   if (!IsRegularFile(file)) {
-    LogUnreadFile(path, "not a regular file");
+    reason = "not a regular file";
+  } else if (GetFileSizeEx(file, &size) && static_cast<unsigned long long>(size.QuadPart) > limit) {
+    reason = "larger than " + std::to_string(limit) + " bytes";
+  } else if (trust == FileTrust::kPrivate) {
+    reason = PrivateFileAccessProblem(file);
   } else {
-    // Read one byte past the bound rather than trust the size: the file may grow meanwhile.
-    contents.clear();
-    char buffer[65536];
-    for (;;) {
-      const DWORD wanted =
-          static_cast<DWORD>(std::min<size_t>(sizeof buffer, limit + 1 - contents.size()));
-      DWORD got = 0;
-      if (!ReadFile(file, buffer, wanted, &got, nullptr)) {
-        LogUnreadFile(path, "read failed");
-        break;
-      }
-      contents.append(buffer, got);
-      if (contents.size() > limit) {
-        LogUnreadFile(path, "larger than " + std::to_string(limit) + " bytes");
-        break;
-      }
-      if (got == 0) {
-        complete = true;
-        break;
-      }
-    }
+    reason.clear();
   }
+  if (reason.empty()) return file;
   CloseHandle(file);
-  return complete;
+  return INVALID_HANDLE_VALUE;
+}
+
+}  // namespace
+
+const char* FileTrustRule(FileTrust trust) {
+  switch (trust) {
+    case FileTrust::kPrivate:
+      return "access only for Administrators, SYSTEM and its owner";
+    case FileTrust::kProtected:
+      return "its access list is not examined on Windows";
+    case FileTrust::kAny:
+      break;
+  }
+  return "readable";
+}
+
+bool ExamineFile(const std::string& path, size_t limit, FileTrust trust, std::string* reason) {
+  std::string why;
+  HANDLE file = OpenJudged(path, limit, trust, why);
+  if (file == INVALID_HANDLE_VALUE) return RefuseFile(path, why, reason);
+  CloseHandle(file);
+  if (reason != nullptr) reason->clear();
+  return true;
+}
+
+bool ReadBoundedFile(const std::string& path, size_t limit, std::string& contents, FileTrust trust,
+                     std::string* reason) {
+  std::string why;
+  HANDLE file = OpenJudged(path, limit, trust, why);
+  if (file == INVALID_HANDLE_VALUE) return RefuseFile(path, why, reason);
+  why = ReadUpToLimit(
+      [file](char* buffer, size_t size) -> long long {
+        DWORD got = 0;
+        return ReadFile(file, buffer, static_cast<DWORD>(size), &got, nullptr) ? got : -1;
+      },
+      limit, contents);
+  CloseHandle(file);
+  if (!why.empty()) return RefuseFile(path, why, reason);
+  if (reason != nullptr) reason->clear();
+  return true;
 }
 
 bool ReadFileVersion(const std::string& path, FileVersion& version) {
@@ -158,4 +224,57 @@ bool ReadFileVersion(const std::string& path, FileVersion& version) {
       (static_cast<unsigned long long>(data.ftLastWriteTime.dwHighDateTime) << 32) |
       data.ftLastWriteTime.dwLowDateTime);
   return true;
+}
+
+namespace {
+
+std::string LastErrorText(const char* what) {
+  return std::string(what) + ": error " + std::to_string(GetLastError());
+}
+
+// Opens `path` for `access` (`disposition` as CreateFileW takes it), writes `contents` whole,
+// flushes it to the disk and closes it.
+bool WriteToDisk(const std::wstring& path, DWORD access, DWORD disposition,
+                 const std::string& contents, std::string& error) {
+  HANDLE file =
+      CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    error = LastErrorText("cannot open");
+    return false;
+  }
+  bool written = true;
+  for (size_t done = 0; written && done < contents.size();) {
+    const DWORD wanted = static_cast<DWORD>(std::min<size_t>(contents.size() - done, 1u << 30));
+    DWORD wrote = 0;
+    written = WriteFile(file, contents.data() + done, wanted, &wrote, nullptr) && wrote > 0;
+    done += wrote;
+  }
+  if (!written) error = LastErrorText("cannot write");
+  if (written && !FlushFileBuffers(file)) {
+    error = LastErrorText("cannot flush");
+    written = false;
+  }
+  CloseHandle(file);
+  return written;
+}
+
+}  // namespace
+
+bool ReplaceFileContents(const std::string& path, const std::string& contents, std::string& error) {
+  const std::wstring target = AnsiToWide(path);
+  const std::wstring temporary = target + L"." + std::to_wstring(GetCurrentProcessId()) + L".tmp";
+  bool written = WriteToDisk(temporary, GENERIC_WRITE, CREATE_ALWAYS, contents, error);
+  if (written && !MoveFileExW(temporary.c_str(), target.c_str(),
+                              MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    error = LastErrorText("cannot rename the new file");
+    written = false;
+  }
+  if (!written) DeleteFileW(temporary.c_str());
+  return written;
+}
+
+bool AppendToFile(const std::string& path, const std::string& text, std::string& error) {
+  // FILE_APPEND_DATA alone: every write lands at the end, also beside another writer.
+  return WriteToDisk(AnsiToWide(path), FILE_APPEND_DATA, OPEN_ALWAYS, text, error);
 }

@@ -64,7 +64,6 @@ TEST(Files, ListDirectoryGivesEveryEntryWithItsKind) {
   EXPECT_FALSE(ListDirectory(base + "missing", entries));
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0].name, "kept");
-  EXPECT_FALSE(IsReadableByOthers(base + "agree.ini"));
 }
 
 }  // namespace

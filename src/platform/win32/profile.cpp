@@ -9,11 +9,11 @@
 
 std::string ReadProfileString(const std::string& path, const std::string& section,
                               const std::string& key, const std::string& defaultValue,
-                              size_t maxLength) {
+                              size_t maxLength, FileTrust trust) {
   // The system reads whatever the path names, whatever its size: only a bounded regular file is
   // handed to it.
   std::string contents;
-  if (!ReadBoundedFile(path, kIniFileLimit, contents)) {
+  if (!ReadBoundedFile(path, kIniFileLimit, contents, trust)) {
     std::string value = defaultValue;
     while (!value.empty() && value.back() == ' ') value.pop_back();
     if (value.size() > maxLength) value.resize(maxLength);

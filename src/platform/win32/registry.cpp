@@ -139,3 +139,5 @@ RegistryStatus ReadRegistryValuesNarrow(const std::string& keyPath,
       ReadValues<char>(keyPath, key.get(), count, maxName * 2, maxData, RegEnumValueA, NarrowValue);
   return RegistryStatus::kOk;
 }
+
+std::string RegistryStandInPath() { return std::string(); }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/event_log.h"
 #include "platform/files.h"
 #include "platform/win32/resources/resource_ids.h"
 
@@ -80,6 +81,51 @@ TEST_F(AppResources, VersionIs5005WithTheProductNames) {
         << query.size();
     EXPECT_STREQ(text, entry.second);
   }
+}
+
+// The Event Viewer formats an event from the source's message file, Quillmark.exe, as here.
+TEST_F(AppResources, EventMessagesFormatWithTheirInsertionStrings) {
+  const struct {
+    uint32_t id;
+    std::vector<std::wstring> insertions;
+    const wchar_t* text;
+  } cases[] = {
+      {kEventRunCompleted,
+       {L"3 taxpayers"},
+       L"The collection run completed without a failure: 3 taxpayers.\r\n"},
+      {kEventRunWithFailures,
+       {L"2", L"3 taxpayers", L"A\u672a\u6388\u6743\r\nB\r\n"},
+       L"The collection run completed with 2 failures: 3 taxpayers.\r\n\r\nRun summary:\r\n"
+       L"A\u672a\u6388\u6743\r\nB\r\n\r\n"},
+      {kEventStartFailed, {L"LOG_KEY"}, L"The collection run could not start: LOG_KEY\r\n"},
+      {kEventRunStopped,
+       {L"the tray's Exit", L"1 taxpayer"},
+       L"The collection run was stopped by the tray's Exit before it completed: 1 taxpayer.\r\n"},
+      {kEventAnotherAgent,
+       {L"1234"},
+       L"Another agent is running (process 1234); this start ended at once.\r\n"},
+  };
+  for (const auto& c : cases) {
+    std::vector<DWORD_PTR> arguments;
+    for (const std::wstring& text : c.insertions) {
+      arguments.push_back(reinterpret_cast<DWORD_PTR>(text.c_str()));
+    }
+    wchar_t buffer[1024] = {};
+    const DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_ARGUMENT_ARRAY,
+                                        module_, c.id, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US),
+                                        buffer, 1024, reinterpret_cast<va_list*>(arguments.data()));
+    ASSERT_GT(length, 0u) << "message " << c.id << ", error " << GetLastError();
+    EXPECT_EQ(std::wstring(buffer, length), c.text) << "message " << c.id;
+  }
+}
+
+// Wine's event log keeps nothing, so this shows only that the calls are made and accepted; what
+// the Event Viewer then shows is verified on Windows.
+TEST(EventLog, ReportsAreAcceptedForEveryType) {
+  EXPECT_TRUE(ReportToEventLog(kEventRunCompleted, EventType::kInformation, {"a test, ignore"}));
+  EXPECT_TRUE(ReportToEventLog(kEventRunWithFailures, EventType::kWarning,
+                               {"1", "a test", "\xce\xb4\xca\xda\xc8\xa8\r\n"}));
+  EXPECT_TRUE(ReportToEventLog(kEventStartFailed, EventType::kError, {"a test, ignore"}));
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include "platform/win32/shell_tray.h"
 #include "platform/win32/shell_window.h"
 
-int RunHostShell(const std::function<void()>& onInitialised) {
+int RunHostShell(const std::function<void()>& onInitialised, std::string* exitCommand) {
   bool oleReady = SUCCEEDED(OleInitialize(nullptr));
   int exitCode = 0;
   {
@@ -30,6 +30,8 @@ int RunHostShell(const std::function<void()>& onInitialised) {
         DispatchMessageW(&message);
       }
       exitCode = status == 0 ? static_cast<int>(message.wParam) : 1;
+      // The loop ends when the host window is gone: the tray's Exit or its close button.
+      if (exitCommand != nullptr) *exitCommand = "the tray's Exit";
     }
   }
   if (oleReady) OleUninitialize();

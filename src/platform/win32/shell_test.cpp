@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "platform/win32/shell_tray.h"
 #include "platform/win32/shell_window.h"
 
@@ -25,13 +27,17 @@ void CALLBACK LookAndExit(HWND, UINT, UINT_PTR timer, DWORD) {
 
 TEST(HostShell, RunsHiddenUntilTheExitCommand) {
   observed = Observed();
-  int exitCode = RunHostShell([] {
-    ++observed.initialisations;
-    HWND host = FindWindowW(CMainDlg::kClassName, nullptr);
-    observed.visibleAtInitialisation = host == nullptr || IsWindowVisible(host);
-    SetTimer(nullptr, 0, 10, LookAndExit);
-  });
+  std::string exitCommand;
+  int exitCode = RunHostShell(
+      [] {
+        ++observed.initialisations;
+        HWND host = FindWindowW(CMainDlg::kClassName, nullptr);
+        observed.visibleAtInitialisation = host == nullptr || IsWindowVisible(host);
+        SetTimer(nullptr, 0, 10, LookAndExit);
+      },
+      &exitCommand);
   EXPECT_EQ(exitCode, 0);
+  EXPECT_EQ(exitCommand, "the tray's Exit") << "what the run record names as the stop";
   EXPECT_EQ(observed.initialisations, 1);
   EXPECT_FALSE(observed.visibleAtInitialisation);
   EXPECT_TRUE(observed.hiddenWhileRunning);

@@ -1,0 +1,92 @@
+// QuillmarkSetup.dll: the steps of setup_steps.h for NSIS's System plugin, e.g.
+//   System::Call '$PLUGINSDIR\QuillmarkSetup.dll::QmProtectInstallFolder(w "$INSTDIR", w "$0") i
+//   .r1'
+// Each returns a Win32 error code, 0 on success (QmHasArgument: 1 or 0).
+#include "setup_steps.h"
+
+#define QM_EXPORT extern "C" __declspec(dllexport)
+
+namespace {
+
+std::wstring Text(LPCWSTR text) { return text != nullptr ? std::wstring(text) : std::wstring(); }
+
+}  // namespace
+
+QM_EXPORT int QmHasArgument(LPCWSTR argument) {
+  return setup::CommandLineHasArgument(Text(argument)) ? 1 : 0;
+}
+
+// The folder of /D= into `folder` (room for `size` characters): 1 found, 0 none, 2 followed by
+// other parameters, 3 not a full path, 4 longer than `folder`.
+QM_EXPORT int QmInstallDirArgument(LPWSTR folder, int size) {
+  std::wstring found;
+  const setup::InstallDirArgument result = setup::ReadInstallDirArgument(GetCommandLineW(), found);
+  if (size > 0) folder[0] = L'\0';
+  switch (result) {
+    case setup::InstallDirArgument::kNone:
+      return 0;
+    case setup::InstallDirArgument::kNotLast:
+      return 2;
+    case setup::InstallDirArgument::kNotFullPath:
+      return 3;
+    case setup::InstallDirArgument::kFolder:
+      break;
+  }
+  if (size <= 0 || found.size() >= static_cast<size_t>(size)) return 4;
+  found.copy(folder, found.size());
+  folder[found.size()] = L'\0';
+  return 1;
+}
+
+QM_EXPORT int QmCheckInstallFolder(LPCWSTR folder) {
+  return static_cast<int>(setup::CheckInstallFolder(Text(folder)));
+}
+
+QM_EXPORT int QmProtectInstallFolder(LPCWSTR folder, LPCWSTR stepLog) {
+  return static_cast<int>(setup::ProtectInstallFolder(Text(folder), setup::StepLog(Text(stepLog))));
+}
+
+QM_EXPORT int QmProtectLogFolder(LPCWSTR folder, LPCWSTR stepLog) {
+  return static_cast<int>(setup::ProtectLogFolder(Text(folder), setup::StepLog(Text(stepLog))));
+}
+
+QM_EXPORT int QmStopAgents(LPCWSTR folder, LPCWSTR stepLog) {
+  return static_cast<int>(setup::StopAgents(Text(folder), setup::StepLog(Text(stepLog))));
+}
+
+QM_EXPORT int QmCopyCaBundle(LPCWSTR source, LPCWSTR folder, LPCWSTR stepLog) {
+  return static_cast<int>(
+      setup::CopyCaBundle(Text(source), Text(folder), setup::StepLog(Text(stepLog))));
+}
+
+// Empty optional settings are left out of the file.
+QM_EXPORT int QmWriteSettings(LPCWSTR folder, LPCWSTR stepLog, LPCWSTR collectKey, LPCWSTR logKey,
+                              LPCWSTR infoQueryAppId, LPCWSTR urlD, LPCWSTR urlYkp,
+                              LPCWSTR caBundle, LPCWSTR localClientUrl, LPCWSTR proxy) {
+  const std::vector<std::pair<std::wstring, std::wstring>> settings = {
+      {L"COLLECT_KEY", Text(collectKey)},
+      {L"LOG_KEY", Text(logKey)},
+      {L"INFOQRY_APPID", Text(infoQueryAppId)},
+      {L"URL_D", Text(urlD)},
+      {L"URL_YKP", Text(urlYkp)},
+      {L"CA_BUNDLE", Text(caBundle)},
+      {L"LOCAL_CLIENT_URL", Text(localClientUrl)},
+      {L"PROXY", Text(proxy)},
+  };
+  return static_cast<int>(
+      setup::WriteSettingsFile(Text(folder), settings, setup::StepLog(Text(stepLog))));
+}
+
+// `kind`: "system" or "logon".
+QM_EXPORT int QmWriteTaskDefinition(LPCWSTR path, LPCWSTR kind, LPCWSTR folder) {
+  const std::wstring kindText = Text(kind);
+  if (kindText != L"system" && kindText != L"logon") return ERROR_INVALID_PARAMETER;
+  return static_cast<int>(setup::WriteTaskDefinition(
+      Text(path), kindText == L"system" ? setup::TaskKind::kSystem : setup::TaskKind::kLogon,
+      Text(folder)));
+}
+
+QM_EXPORT int QmLogStep(LPCWSTR stepLog, LPCWSTR text) {
+  setup::StepLog(Text(stepLog)).Append(Text(text));
+  return 0;
+}

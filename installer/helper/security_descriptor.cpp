@@ -1,0 +1,95 @@
+#include "security_descriptor.h"
+
+// aclapi.h and sddl.h need the declarations of windows.h first (included above).
+#include <aclapi.h>
+#include <sddl.h>
+
+namespace setup {
+
+namespace {
+
+constexpr SECURITY_INFORMATION kOwnerAndDacl =
+    OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
+
+std::wstring DescriptorText(PSECURITY_DESCRIPTOR descriptor) {
+  LPWSTR text = nullptr;
+  if (!ConvertSecurityDescriptorToStringSecurityDescriptorW(descriptor, SDDL_REVISION_1,
+                                                            kOwnerAndDacl, &text, nullptr)) {
+    return std::wstring();
+  }
+  std::wstring result(text);
+  LocalFree(text);
+  return result;
+}
+
+}  // namespace
+
+SecurityDescriptor::SecurityDescriptor(const wchar_t* sddl) {
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, &descriptor_,
+                                                            nullptr)) {
+    descriptor_ = nullptr;
+  }
+}
+
+SecurityDescriptor::~SecurityDescriptor() {
+  if (descriptor_ != nullptr) LocalFree(descriptor_);
+}
+
+PSID SecurityDescriptor::owner() const {
+  PSID owner = nullptr;
+  BOOL defaulted = FALSE;
+  if (!GetSecurityDescriptorOwner(descriptor_, &owner, &defaulted)) return nullptr;
+  return owner;
+}
+
+PACL SecurityDescriptor::dacl() const {
+  BOOL present = FALSE;
+  BOOL defaulted = FALSE;
+  PACL dacl = nullptr;
+  if (!GetSecurityDescriptorDacl(descriptor_, &present, &dacl, &defaulted) || !present) {
+    return nullptr;
+  }
+  return dacl;
+}
+
+std::wstring SecurityDescriptor::Text() const { return DescriptorText(descriptor_); }
+
+std::wstring DescribeHandleSecurity(HANDLE handle) {
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (GetSecurityInfo(handle, SE_FILE_OBJECT, kOwnerAndDacl, nullptr, nullptr, nullptr, nullptr,
+                      &descriptor) != ERROR_SUCCESS) {
+    return std::wstring();
+  }
+  std::wstring text = DescriptorText(descriptor);
+  LocalFree(descriptor);
+  return text;
+}
+
+std::wstring DescribeSecurity(const std::wstring& path) {
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, kOwnerAndDacl, nullptr, nullptr, nullptr,
+                            nullptr, &descriptor) != ERROR_SUCCESS) {
+    return std::wstring();
+  }
+  std::wstring text = DescriptorText(descriptor);
+  LocalFree(descriptor);
+  return text;
+}
+
+std::wstring FullPath(const std::wstring& path) {
+  std::wstring full(MAX_PATH, L'\0');
+  for (;;) {
+    DWORD length =
+        GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), &full[0], nullptr);
+    if (length == 0) return path;
+    if (length < full.size()) {
+      full.resize(length);
+      break;
+    }
+    full.resize(length);
+  }
+  while (full.size() > 2 && full.back() == L'\\') full.pop_back();
+  return full;
+}
+
+}  // namespace setup

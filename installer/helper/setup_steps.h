@@ -1,0 +1,100 @@
+// The security-sensitive steps of installing Quillmark, shared by the setup program (through the
+// exports of QuillmarkSetup.dll) and its tests. Each returns a Win32 error code, 0 on success, and
+// writes what it did to a step log (see StepLog).
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace setup {
+
+// Owner Administrators; Administrators and SYSTEM full control, Users read and execute, nothing
+// inherited from above.
+extern const wchar_t kInstallFolderSddl[];
+// Owner Administrators; Administrators and SYSTEM only (the log may hold decrypted texts).
+extern const wchar_t kLogFolderSddl[];
+// Owner Administrators; Administrators and SYSTEM only (the keys).
+extern const wchar_t kSettingsFileSddl[];
+
+extern const wchar_t kSettingsFileName[];  // quillmark.ini
+extern const wchar_t kCaBundleFileName[];  // ca-bundle.pem, named relative to the program's folder
+extern const wchar_t kLogFolderName[];     // log
+
+// Appends one UTF-8 line per step to a text file; an empty path logs nothing. The log tells the
+// order of the steps and the descriptors given to the system, never a setting's value.
+class StepLog {
+ public:
+  explicit StepLog(std::wstring path) : path_(std::move(path)) {}
+  void Append(const std::wstring& line) const;
+
+ private:
+  std::wstring path_;
+};
+
+// The owner and access list of a file or folder as SDDL ("O:BAD:P(A;;FA;;;BA)..."); empty when it
+// cannot be read.
+std::wstring DescribeSecurity(const std::wstring& path);
+
+// A folder setup may take for its own: new, empty, or holding only what a Quillmark installation
+// holds. Refused: a drive root, a link (reparse point), a file, a folder with other entries
+// (protecting it would change the rights of whatever else is there).
+DWORD CheckInstallFolder(const std::wstring& folder);
+
+// Creates the install folder (and missing parents) with kInstallFolderSddl, or applies it to the
+// existing folder; files kept from an earlier installation get Administrators as owner and only
+// the folder's entries, quillmark.ini its own protected list.
+DWORD ProtectInstallFolder(const std::wstring& folder, const StepLog& log);
+
+// Creates folder\log with kLogFolderSddl, or applies it to the existing one (its files inherit).
+DWORD ProtectLogFolder(const std::wstring& folder, const StepLog& log);
+
+// Writes quillmark.ini ([DEPLOY], one NAME=value line per pair with a value, CRLF, ANSI code
+// page) to a new file created with kSettingsFileSddl, then moves it over the old one in one step:
+// a failure leaves the previous settings as they were. ERROR_NO_UNICODE_TRANSLATION when a value
+// cannot be written in the ANSI code page.
+DWORD WriteSettingsFile(const std::wstring& folder,
+                        const std::vector<std::pair<std::wstring, std::wstring>>& settings,
+                        const StepLog& log);
+
+// Copies the PEM file `source` to folder\ca-bundle.pem under the folder's access list (a new file,
+// moved over the old one). ERROR_INVALID_DATA when it holds no certificate, ERROR_FILE_TOO_LARGE
+// above 16 MiB, ERROR_BAD_FILE_TYPE when it is not a file on a disk.
+DWORD CopyCaBundle(const std::wstring& source, const std::wstring& folder, const StepLog& log);
+
+// Ends every agent (Quillmark.exe, Quillmark.com) whose image lies in `folder`, and only those:
+// first by closing its windows (the tray's Exit), then by termination; returns once all have
+// exited. ERROR_TIMEOUT when one is still running after that.
+DWORD StopAgents(const std::wstring& folder, const StepLog& log);
+
+enum class TaskKind { kSystem, kLogon };
+
+// The scheduled task's definition (Task Scheduler XML) for folder\Quillmark.exe.
+//   kSystem: as SYSTEM, at any logon after a short delay and every hour with a random delay,
+//            only with a network, one instance at a time, stopped after 4 hours.
+//   kLogon:  at any logon, in the session of the user (group Users), with highest privileges.
+std::wstring TaskDefinitionXml(TaskKind kind, const std::wstring& folder);
+
+// Writes TaskDefinitionXml to `path` as UTF-16 with a byte-order mark, as schtasks reads it.
+DWORD WriteTaskDefinition(const std::wstring& path, TaskKind kind, const std::wstring& folder);
+
+// True when one argument of the process's own command line equals `argument` exactly (the
+// whole command line, however long, as the system passed it).
+bool CommandLineHasArgument(const std::wstring& argument);
+
+enum class InstallDirArgument {
+  kNone,         // no /D=
+  kFolder,       // a full path, without quotes and trailing backslash
+  kNotLast,      // /D= followed by other parameters (NSIS would take them as part of the folder)
+  kNotFullPath,  // NSIS would drop it silently and install into the default folder
+};
+
+// The /D= of a setup command line as NSIS reads it: an unquoted /D= takes the rest of the line
+// (a folder quoted after it, /D="C:\a b", included); one quoted whole ("/D=C:\a b", as
+// PowerShell passes it) ends with its argument. The program's own name and quoted values of
+// other parameters are skipped.
+InstallDirArgument ReadInstallDirArgument(const std::wstring& commandLine, std::wstring& folder);
+
+}  // namespace setup

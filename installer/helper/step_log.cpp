@@ -1,0 +1,18 @@
+#include "setup_steps.h"
+#include "text.h"
+
+namespace setup {
+
+void StepLog::Append(const std::wstring& line) const {
+  if (path_.empty()) return;
+  const std::string bytes = Narrow(line + L"\r\n", CP_UTF8);
+  if (bytes.empty()) return;
+  HANDLE file = CreateFileW(path_.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return;
+  DWORD written = 0;
+  WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  CloseHandle(file);
+}
+
+}  // namespace setup

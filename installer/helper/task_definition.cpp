@@ -1,0 +1,106 @@
+#include "security_descriptor.h"
+#include "setup_steps.h"
+
+namespace setup {
+
+namespace {
+
+std::wstring XmlText(const std::wstring& text) {
+  std::wstring escaped;
+  for (wchar_t c : text) {
+    switch (c) {
+      case L'&':
+        escaped += L"&amp;";
+        break;
+      case L'<':
+        escaped += L"&lt;";
+        break;
+      case L'>':
+        escaped += L"&gt;";
+        break;
+      case L'"':
+        escaped += L"&quot;";
+        break;
+      case L'\'':
+        escaped += L"&apos;";
+        break;
+      default:
+        escaped += c;
+    }
+  }
+  return escaped;
+}
+
+// Triggers, principal and settings of each kind; the order of elements is the schema's.
+const wchar_t kSystemTask[] =
+    L"  <RegistrationInfo><Description>Quillmark invoice collection: a run at each logon and every "
+    L"hour, as SYSTEM.</Description></RegistrationInfo>\r\n"
+    L"  <Triggers>\r\n"
+    L"    <LogonTrigger><Enabled>true</Enabled><Delay>PT2M</Delay></LogonTrigger>\r\n"
+    L"    <CalendarTrigger>\r\n"
+    L"      <Repetition><Interval>PT1H</Interval><Duration>P1D</Duration>"
+    L"<StopAtDurationEnd>false</StopAtDurationEnd></Repetition>\r\n"
+    L"      <StartBoundary>2024-01-01T00:00:00</StartBoundary>\r\n"
+    L"      <Enabled>true</Enabled>\r\n"
+    L"      <RandomDelay>PT30M</RandomDelay>\r\n"
+    L"      <ScheduleByDay><DaysInterval>1</DaysInterval></ScheduleByDay>\r\n"
+    L"    </CalendarTrigger>\r\n"
+    L"  </Triggers>\r\n"
+    L"  <Principals><Principal id=\"Author\"><UserId>S-1-5-18</UserId>"
+    L"<RunLevel>HighestAvailable</RunLevel></Principal></Principals>\r\n"
+    L"  <Settings>\r\n"
+    L"    <MultipleInstancesPolicy>IgnoreNew</MultipleInstancesPolicy>\r\n"
+    L"    <DisallowStartIfOnBatteries>false</DisallowStartIfOnBatteries>\r\n"
+    L"    <StopIfGoingOnBatteries>false</StopIfGoingOnBatteries>\r\n"
+    L"    <RunOnlyIfNetworkAvailable>true</RunOnlyIfNetworkAvailable>\r\n"
+    L"    <Enabled>true</Enabled>\r\n"
+    L"    <ExecutionTimeLimit>PT4H</ExecutionTimeLimit>\r\n"
+    L"  </Settings>\r\n";
+
+// The group Users (S-1-5-32-545): runs in the session of whoever logs on, elevated for
+// administrators, with no prompt; the agent shows its tray icon there.
+const wchar_t kLogonTask[] =
+    L"  <RegistrationInfo><Description>Quillmark invoice collection: one run at each "
+    L"logon.</Description></RegistrationInfo>\r\n"
+    L"  <Triggers><LogonTrigger><Enabled>true</Enabled></LogonTrigger></Triggers>\r\n"
+    L"  <Principals><Principal id=\"Author\"><GroupId>S-1-5-32-545</GroupId>"
+    L"<RunLevel>HighestAvailable</RunLevel></Principal></Principals>\r\n"
+    L"  <Settings>\r\n"
+    L"    <MultipleInstancesPolicy>IgnoreNew</MultipleInstancesPolicy>\r\n"
+    L"    <DisallowStartIfOnBatteries>false</DisallowStartIfOnBatteries>\r\n"
+    L"    <StopIfGoingOnBatteries>false</StopIfGoingOnBatteries>\r\n"
+    L"    <ExecutionTimeLimit>PT0S</ExecutionTimeLimit>\r\n"
+    L"    <Enabled>true</Enabled>\r\n"
+    L"  </Settings>\r\n";
+
+}  // namespace
+
+std::wstring TaskDefinitionXml(TaskKind kind, const std::wstring& folder) {
+  const std::wstring escapedFolder = XmlText(FullPath(folder));
+  std::wstring xml =
+      L"<?xml version=\"1.0\" encoding=\"UTF-16\"?>\r\n"
+      L"<Task version=\"1.2\" xmlns=\"http://schemas.microsoft.com/windows/2004/02/mit/task\">\r\n";
+  xml += kind == TaskKind::kSystem ? kSystemTask : kLogonTask;
+  xml += L"  <Actions Context=\"Author\"><Exec>\r\n";
+  xml += L"    <Command>" + escapedFolder + L"\\Quillmark.exe</Command>\r\n";
+  xml += L"    <WorkingDirectory>" + escapedFolder + L"</WorkingDirectory>\r\n";
+  xml += L"  </Exec></Actions>\r\n";
+  xml += L"</Task>\r\n";
+  return xml;
+}
+
+DWORD WriteTaskDefinition(const std::wstring& path, TaskKind kind, const std::wstring& folder) {
+  const std::wstring text = L"\xFEFF" + TaskDefinitionXml(kind, folder);
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return GetLastError();
+  DWORD written = 0;
+  const DWORD size = static_cast<DWORD>(text.size() * sizeof(wchar_t));
+  DWORD error = WriteFile(file, text.data(), size, &written, nullptr) && written == size
+                    ? ERROR_SUCCESS
+                    : GetLastError();
+  CloseHandle(file);
+  return error;
+}
+
+}  // namespace setup

@@ -1,0 +1,27 @@
+// The pieces of Quillmark.com, the console companion of Quillmark.exe (companion/main.cpp).
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+// ERROR_ELEVATION_REQUIRED, which not every SDK's headers name.
+inline constexpr DWORD kErrorElevationRequired = 740;
+
+// Exit statuses of Quillmark.com when it cannot start Quillmark.exe.
+inline constexpr DWORD kElevationRequiredStatus = kErrorElevationRequired;
+inline constexpr DWORD kCannotStartStatus = 255;
+
+// What follows the program's own name in a command line, as the system splits it off (a quoted
+// name ends at the next quote, another at the first blank): the arguments, untouched.
+std::wstring ArgumentsAfterProgramName(const std::wstring& commandLine);
+
+// The line Quillmark.com writes when it cannot start `program`: for kErrorElevationRequired what
+// to do instead, else the system's message for `error`.
+std::wstring StartFailureText(const std::wstring& program, DWORD error);
+
+// Starts `program` with `arguments` (after its quoted name), its standard output and error passed
+// on to ours through pipes, which a GUI program can always write to, and waits for it. Its exit
+// status, or, when it could not start, kElevationRequiredStatus or kCannotStartStatus with
+// StartFailureText on standard error.
+DWORD RunRelayed(const std::wstring& program, const std::wstring& arguments);

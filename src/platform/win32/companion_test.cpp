@@ -1,0 +1,139 @@
+// Quillmark.com and `--check` of Quillmark.exe as an administrator sees them in a Command Prompt.
+#include "platform/win32/companion.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/win32/testing/win32_test_support.h"
+
+namespace {
+
+TEST(Companion, ArgumentsAreTakenAsTheyWereWritten) {
+  const struct {
+    const wchar_t* commandLine;
+    const wchar_t* arguments;
+  } cases[] = {
+      {L"Quillmark --check --json", L" --check --json"},
+      {L"\"C:\\Program Files\\Quillmark\\Quillmark.com\" --check", L" --check"},
+      {L"\"C:\\a b\\Quillmark\"--check", L"--check"},
+      {L"Quillmark.com\t\"a \\\"b\\\"\"", L"\t\"a \\\"b\\\"\""},
+      {L"Quillmark", L""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ArgumentsAfterProgramName(c.commandLine), c.arguments) << Ansi(c.commandLine);
+  }
+}
+
+TEST(Companion, AFailedStartSaysWhatToDo) {
+  const std::wstring elevation = StartFailureText(L"C:\\Q\\Quillmark.exe", kErrorElevationRequired);
+  EXPECT_NE(elevation.find(L"administrator rights"), std::wstring::npos);
+  EXPECT_NE(elevation.find(L"Run as administrator"), std::wstring::npos);
+  const std::wstring missing = StartFailureText(L"C:\\Q\\Quillmark.exe", ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(missing.rfind(L"Quillmark: cannot start C:\\Q\\Quillmark.exe: ", 0), 0u)
+      << Ansi(missing);
+}
+
+// Runs `command` with cmd.exe in `folder`; its exit status, what it wrote in `output`.
+DWORD RunInCommandPrompt(const std::wstring& command, const std::wstring& folder,
+                         std::string& output) {
+  const std::wstring file = folder + L"cmd-output.txt";
+  SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  HANDLE out = CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inheritable,
+                           CREATE_ALWAYS, 0, nullptr);
+  EXPECT_NE(out, INVALID_HANDLE_VALUE);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdOutput = out;
+  startup.hStdError = out;
+  PROCESS_INFORMATION process{};
+  std::wstring commandLine = L"cmd.exe /c " + command;
+  DWORD status = 0xFFFFFFFF;
+  if (CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, folder.c_str(),
+                     &startup, &process)) {
+    EXPECT_EQ(WaitForSingleObject(process.hProcess, 120000), WAIT_OBJECT_0);
+    GetExitCodeProcess(process.hProcess, &status);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+  }
+  CloseHandle(out);
+  output.clear();
+  HANDLE in =
+      CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  char buffer[4096];
+  DWORD got = 0;
+  while (in != INVALID_HANDLE_VALUE && ReadFile(in, buffer, sizeof buffer, &got, nullptr) && got) {
+    output.append(buffer, got);
+  }
+  if (in != INVALID_HANDLE_VALUE) CloseHandle(in);
+  return status;
+}
+
+bool IsUtf8(const std::string& text) {
+  return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(),
+                             static_cast<int>(text.size()), nullptr, 0) > 0;
+}
+
+void CopyBeside(const std::wstring& name, const std::wstring& folder) {
+  const std::wstring bin = TestProgramPath().substr(0, TestProgramPath().find_last_of(L'\\') + 1);
+  ASSERT_TRUE(CopyFileW((bin + name).c_str(), (folder + name).c_str(), FALSE)) << Ansi(name);
+}
+
+// Quillmark.exe and Quillmark.com in a folder whose name code page 936 cannot spell, started
+// from another folder that has settings of its own.
+TEST(Companion, TheCheckOfTheProgramsOwnFolderShowsInACommandPrompt) {
+  TemporaryFolder root;
+  const std::wstring install = root.path() + L"install-\xD55C\xAE00\\";  // Hangul
+  const std::wstring caller = root.path() + L"caller\\";
+  ASSERT_TRUE(CreateDirectoryW(install.c_str(), nullptr));
+  ASSERT_TRUE(CreateDirectoryW(caller.c_str(), nullptr));
+  CopyBeside(L"Quillmark.exe", install);
+  CopyBeside(L"Quillmark.com", install);
+  // The program's settings: COLLECT_KEY malformed, a relative CA_BUNDLE beside the program.
+  WriteFileBytes(install + L"quillmark.ini",
+                 "[DEPLOY]\r\nCOLLECT_KEY=short\r\nLOG_KEY=" + std::string(39, 'L') +
+                     "\r\nINFOQRY_APPID=" + std::string(32, 'a') +
+                     "\r\nURL_D=https://127.0.0.1:1\r\nURL_YKP=https://127.0.0.1:1\r\n"
+                     "CA_BUNDLE=ca.pem\r\nLOCAL_CLIENT_URL=http://127.0.0.1:1\r\n");
+  WriteFileBytes(install + L"ca.pem", "-----BEGIN CERTIFICATE-----\r\n");
+  // The caller's folder holds other settings (LOG_KEY missing) that must not be read.
+  WriteFileBytes(caller + L"quillmark.ini",
+                 "[DEPLOY]\r\nCOLLECT_KEY=" + std::string(39, 'C') + "\r\n");
+
+  std::string text;
+  // "Quillmark" without extension: cmd takes the .com before the .exe.
+  EXPECT_EQ(RunInCommandPrompt(L"\"" + install + L"Quillmark\" --check", caller, text), 1u) << text;
+  EXPECT_NE(text.find("Quillmark 5.0.0.5 check"), std::string::npos) << text;
+  EXPECT_NE(text.find("  PROBLEM  COLLECT_KEY"), std::string::npos) << text;
+  EXPECT_NE(text.find("  ok       LOG_KEY"), std::string::npos) << text;
+  EXPECT_NE(text.find("  ok       CA_BUNDLE"), std::string::npos) << text;
+  EXPECT_NE(text.find(" problems: the run would not work as it should."), std::string::npos);
+
+  std::string json;
+  EXPECT_EQ(RunInCommandPrompt(L"\"" + install + L"Quillmark\" --check --json", caller, json), 1u);
+  EXPECT_TRUE(IsUtf8(json)) << json;
+  // The malformed key's reason, Chinese, in UTF-8 although the agent holds it in GBK.
+  EXPECT_NE(json.find("malformed: \xE5\xBA\x94\xE4\xB8\xBA"
+                      "39"),
+            std::string::npos)
+      << json;
+
+  // The exit status of `--help` and of an unknown argument, whose usage goes to standard error.
+  EXPECT_EQ(RunInCommandPrompt(L"\"" + install + L"Quillmark\" --help", caller, text), 0u);
+  EXPECT_EQ(text.rfind("Usage: quillmark", 0), 0u) << text;
+  EXPECT_EQ(RunInCommandPrompt(L"\"" + install + L"Quillmark\" --bogus", caller, text), 2u);
+  EXPECT_NE(text.find("unexpected argument '--bogus'"), std::string::npos) << text;
+}
+
+TEST(Companion, WithoutTheProgramItSaysWhyAndFails) {
+  TemporaryFolder folder;
+  CopyBeside(L"Quillmark.com", folder.path());
+  std::string text;
+  EXPECT_EQ(RunInCommandPrompt(L"\"" + folder.path() + L"Quillmark\" --check", folder.path(), text),
+            kCannotStartStatus);
+  EXPECT_NE(text.find("Quillmark: cannot start "), std::string::npos) << text;
+}
+
+}  // namespace

@@ -1,0 +1,41 @@
+#include "platform/event_log.h"
+
+#include <windows.h>
+
+#include "platform/win32/wide_text.h"
+
+namespace {
+
+constexpr wchar_t kEventSource[] = L"Quillmark";
+
+WORD EventTypeOf(EventType type) {
+  switch (type) {
+    case EventType::kError:
+      return EVENTLOG_ERROR_TYPE;
+    case EventType::kWarning:
+      return EVENTLOG_WARNING_TYPE;
+    case EventType::kInformation:
+      break;
+  }
+  return EVENTLOG_INFORMATION_TYPE;
+}
+
+}  // namespace
+
+bool ReportToEventLog(uint32_t messageId, EventType type,
+                      const std::vector<std::string>& insertions) {
+  // The setup program registers the source with this executable as its message file; without
+  // the registration the event is still logged, with the insertion strings only.
+  HANDLE source = RegisterEventSourceW(nullptr, kEventSource);
+  if (source == nullptr) return false;
+  std::vector<std::wstring> wide;
+  wide.reserve(insertions.size());
+  for (const std::string& text : insertions) wide.push_back(AnsiToWide(text));
+  std::vector<LPCWSTR> strings;
+  for (const std::wstring& text : wide) strings.push_back(text.c_str());
+  const BOOL reported = ReportEventW(source, EventTypeOf(type), 0, messageId, nullptr,
+                                     static_cast<WORD>(strings.size()), 0,
+                                     strings.empty() ? nullptr : strings.data(), nullptr);
+  DeregisterEventSource(source);
+  return reported != 0;
+}

@@ -1,0 +1,15 @@
+// Who the access list of an open file lets read or write it.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+// Why a file with access list `dacl` (null: none, which lets everyone in) and owner `owner` is not
+// private to Administrators, SYSTEM and its owner, or empty when it is. An entry that lets any
+// other account read or write the file (inherited entries included; entries only for what a folder
+// holds do not apply) is named with the account and its SID.
+std::string PrivateAccessListProblem(PACL dacl, PSID owner);
+
+// The same for the file open as `file` (with READ_CONTROL), from its security descriptor.
+std::string PrivateFileAccessProblem(HANDLE file);

@@ -1,0 +1,20 @@
+// The run record as JSON: last-run.json (indented) and one line of runs.jsonl per run.
+#pragma once
+
+#include <json/value.h>
+
+#include <string>
+
+#include "record/run_record.h"
+
+Json::Value RunRecordToJson(const RunRecord& record);
+// False with `error` saying what is wrong when `value` is not a run record of this form.
+bool RunRecordFromJson(const Json::Value& value, RunRecord& record, std::string& error);
+
+// Indented text with a final line feed (last-run.json), and one line with its line feed (the
+// history). Both are UTF-8 with the characters unescaped.
+std::string RunRecordFileText(const RunRecord& record);
+std::string RunRecordLine(const RunRecord& record);
+
+// Parses one record from text; false with `error` when it is not JSON or not a run record.
+bool ParseRunRecord(const std::string& text, RunRecord& record, std::string& error);

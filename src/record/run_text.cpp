@@ -1,0 +1,109 @@
+#include "record/run_text.h"
+
+namespace {
+
+std::string Count(int64_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+std::string TaskCounts(const TaxpayerRecord& t) {
+  std::string text = Count(t.tasksDone, "task done", "tasks done") + ", " +
+                     std::to_string(t.tasksFailed) + " failed";
+  if (t.uploadsRefused > 0)
+    text += ", " + Count(t.uploadsRefused, "upload refused", "uploads refused");
+  text += ", " + std::to_string(t.bytesUploaded) + " bytes uploaded";
+  if (t.uploadsCompressed > 0) text += " (" + std::to_string(t.uploadsCompressed) + " compressed)";
+  return text;
+}
+
+std::string OutcomeText(const TaxpayerRecord& t) {
+  switch (t.outcome) {
+    case TaxpayerOutcome::kCollected:
+      return "collected, " + TaskCounts(t);
+    case TaxpayerOutcome::kTasksFailed:
+      return "tasks failed, " + TaskCounts(t);
+    case TaxpayerOutcome::kConfigFailed:
+      return "configuration query failed";
+    case TaxpayerOutcome::kNotAuthorised:
+      return "not authorised (authData \"" + OneLine(t.authData) + "\")";
+    case TaxpayerOutcome::kFetchFailed:
+      return "fetch decision failed";
+    case TaxpayerOutcome::kTaxpayerLimit:
+      return "over the configured number of taxpayers, the run ended here";
+    case TaxpayerOutcome::kMemoryInsufficient:
+      return "the machine has less memory than configured, the run ended here";
+    case TaxpayerOutcome::kInProgress:
+      break;
+  }
+  return "not finished, " + TaskCounts(t);
+}
+
+const char* RunLogText(RunLogState state) {
+  switch (state) {
+    case RunLogState::kNotNeeded:
+      return "no run log needed";
+    case RunLogState::kSent:
+      return "run log sent";
+    case RunLogState::kNotSent:
+      return "run log NOT sent";
+    case RunLogState::kPending:
+      break;
+  }
+  return "run log not sent yet";
+}
+
+}  // namespace
+
+std::string OneLine(const std::string& text) {
+  std::string line = text;
+  for (char& c : line) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+  }
+  return line;
+}
+
+std::string RunVerdictText(const RunRecord& record) {
+  switch (record.state) {
+    case RunState::kRunning:
+      return "running";
+    case RunState::kCompleted:
+      return record.failures == 0
+                 ? "completed without a failure"
+                 : "completed with " + Count(record.failures, "failure", "failures");
+    case RunState::kCouldNotStart:
+      return "could not start: " + OneLine(record.reason);
+    case RunState::kStopped:
+      return "stopped by " + OneLine(record.reason) + " before it completed";
+    case RunState::kAnotherAgentRunning:
+      return "did not run: another agent was running (process " + OneLine(record.reason) + ")";
+    case RunState::kUnfinished:
+      break;
+  }
+  return "ended without finishing (process " + std::to_string(record.pid) +
+         " is gone: killed, or the machine went down)";
+}
+
+std::string RunDetailsText(const RunRecord& record) {
+  const RunTotals totals = TotalsOf(record);
+  std::string text = Count(static_cast<int64_t>(record.taxpayers.size()), "taxpayer", "taxpayers");
+  if (record.taxpayersFound > static_cast<int64_t>(record.taxpayers.size())) {
+    text += " of " + std::to_string(record.taxpayersFound) + " found";
+  }
+  text += ", " + Count(totals.tasksDone, "task done", "tasks done") + ", " +
+          std::to_string(totals.tasksFailed) + " failed";
+  if (totals.uploadsRefused > 0) {
+    text += ", " + Count(totals.uploadsRefused, "upload refused", "uploads refused");
+  }
+  text += ", " + std::to_string(totals.bytesUploaded) + " bytes uploaded";
+  if (totals.uploadsCompressed > 0) {
+    text += " (" + std::to_string(totals.uploadsCompressed) + " compressed)";
+  }
+  text += std::string(", ") + RunLogText(record.runLog);
+  text += ", " + std::to_string(record.durationSeconds) + " s";
+  return text;
+}
+
+std::string TaxpayerText(const TaxpayerRecord& taxpayer) {
+  return OneLine(taxpayer.taxNo) + " machine " + std::to_string(taxpayer.machineNo) + ": " +
+         OutcomeText(taxpayer);
+}

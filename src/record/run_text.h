@@ -1,0 +1,17 @@
+// The run record in words, shared by the log, `--status` and the Event Log.
+#pragma once
+
+#include <string>
+
+#include "record/run_record.h"
+
+// "completed with 2 failures", "could not start: <reason>", ...
+std::string RunVerdictText(const RunRecord& record);
+// "3 taxpayers, 4 tasks done, 1 failed, 2 uploads refused, 1234 bytes uploaded (1 compressed),
+// run log sent, 12 s"
+std::string RunDetailsText(const RunRecord& record);
+// "<taxNo> machine <n>: <outcome and counts>"
+std::string TaxpayerText(const TaxpayerRecord& taxpayer);
+// The text of a value that came from outside (the cloud), safe on one line: control characters
+// become '?'.
+std::string OneLine(const std::string& text);
