@@ -1,60 +1,91 @@
-# The commands of the README. Every target installs what is missing first.
+# The commands of the README. Every target first installs the Debian packages it needs
+# (scripts/install-deps with its groups).
 .PHONY: all deps build build-windows test bench fuzz fuzz-build fuzz-regress demo demo-windows \
 	package format clean
 
 VERSION := $(shell sed -n '/^project/s/.*VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 
+# Code signing of the Windows release (see the README, "Building the Windows release"): empty for
+# an unsigned release. Taken from the environment or the make command line.
+QM_SIGN_CERT ?=
+QM_SIGN_KEY ?=
+QM_SIGN_PASSWORD_FILE ?=
+QM_SIGN_TIMESTAMP_URL ?=
+SIGNING := -DQM_SIGN_CERT="$(QM_SIGN_CERT)" -DQM_SIGN_KEY="$(QM_SIGN_KEY)" \
+	-DQM_SIGN_PASSWORD_FILE="$(QM_SIGN_PASSWORD_FILE)" \
+	-DQM_SIGN_TIMESTAMP_URL="$(QM_SIGN_TIMESTAMP_URL)"
+
+# Configure runs print only their warnings and what takes long (a library built once), on stderr.
+CONFIGURE := cmake --preset
+
 all: build
 
 deps:
-	@scripts/install-deps
+	@scripts/install-deps all
 
-build: deps build-windows
-	cmake --preset release >/dev/null
-	cmake --build --preset release
+# The Linux agent to build/bin/quillmark, with the simulators the demo talks to.
+build:
+	@scripts/install-deps linux
+	@echo "== Building the Linux agent and the simulators (build/release)"
+	@$(CONFIGURE) release >/dev/null
+	@cmake --build --preset release
 
-# Quillmark.exe to build/windows/bin and its setup program to build/windows (MinGW-w64, NSIS;
+# The Windows release: Quillmark.exe (stripped, its symbols in Quillmark.exe.debug) in
+# build/windows-release/bin and its setup program in build/windows-release (MinGW-w64, NSIS;
 # libcurl and jsoncpp built once from the archives in QM_THIRD_PARTY_DIR, default
-# ../shared/third_party).
-build-windows: deps
-	cmake --preset windows >/dev/null
-	cmake --build --preset windows --target quillmark installer
+# ../shared/third_party), signed when QM_SIGN_CERT and QM_SIGN_KEY are given.
+build-windows:
+	@scripts/install-deps windows
+	@echo "== Building the Windows release (build/windows-release)"
+	@$(CONFIGURE) windows-release $(SIGNING) >/dev/null
+	@cmake --build --preset windows-release
 
-test: deps
-	cmake --preset test >/dev/null
-	cmake --build --preset test
-	ctest --preset test
-	$(MAKE) --no-print-directory fuzz-regress
-	scripts/test-windows
-	$(MAKE) --no-print-directory package
-	scripts/check-package build/quillmark_$(VERSION)_amd64.deb build/test/bin
+test:
+	@scripts/install-deps all
+	@echo "== Building the Linux agent and its tests (build/test, sanitizers)"
+	@$(CONFIGURE) test >/dev/null
+	@cmake --build --preset test
+	@echo "== Running the Linux tests"
+	@ctest --preset test
+	@$(MAKE) --no-print-directory fuzz-regress
+	@scripts/test-windows
+	@$(MAKE) --no-print-directory package
+	@echo "== Checking the Debian package"
+	@scripts/check-package build/quillmark_$(VERSION)_amd64.deb build/test/bin
 
-bench: deps
-	cmake --preset bench >/dev/null
-	cmake --build --preset bench
-	scripts/run-benchmarks build/bench/bin
+bench:
+	@scripts/install-deps bench
+	@$(CONFIGURE) bench >/dev/null
+	@cmake --build --preset bench
+	@scripts/run-benchmarks build/bench/bin
 
 # libFuzzer targets (clang): `make fuzz` runs each for FUZZ_SECONDS (default 60); `make test`
 # only replays their seed corpora.
-fuzz-build: deps
-	cmake --preset fuzz >/dev/null
-	cmake --build --preset fuzz
+fuzz-build:
+	@scripts/install-deps fuzz
+	@echo "== Building the fuzz targets (build/fuzz)"
+	@$(CONFIGURE) fuzz >/dev/null
+	@cmake --build --preset fuzz
 
 fuzz: fuzz-build
-	scripts/run-fuzzers fuzz build/fuzz/bin
+	@scripts/run-fuzzers fuzz build/fuzz/bin
 
 fuzz-regress: fuzz-build
-	scripts/run-fuzzers regress build/fuzz/bin
+	@echo "== Replaying the fuzzers' seed corpora"
+	@scripts/run-fuzzers regress build/fuzz/bin
 
 demo: build
-	scripts/demo
+	@scripts/demo
 
-demo-windows: build
-	scripts/demo --windows
+demo-windows: build build-windows
+	@scripts/install-deps wine
+	@scripts/demo --windows build/windows-release/bin
 
 # build/quillmark_<version>_amd64.deb: the agent, its settings template and systemd units.
-package: deps
-	scripts/make-package
+package:
+	@scripts/install-deps package
+	@echo "== Building the Debian package"
+	@scripts/make-package
 
 format:
 	find src tools bench fuzz tests testsupport -name '*.cpp' -o -name '*.h' | xargs -r clang-format -i

@@ -1,23 +1,37 @@
-# The Windows setup program, Quillmark-<version>-setup.exe, made by NSIS from installer/*.nsi
-# around the agent and its helper DLL (makensis from Debian's nsis package, or NSIS on a Windows
-# machine).
-add_subdirectory(${CMAKE_SOURCE_DIR}/installer/helper ${CMAKE_BINARY_DIR}/installer-helper)
-
-find_program(QM_MAKENSIS makensis PATHS "C:/Program Files (x86)/NSIS" "C:/Program Files/NSIS")
+# The Windows setup program, Quillmark-<version>-setup.exe, made by scripts/make-setup with
+# Debian's makensis from installer/*.nsi around the shipped programs: the agent, its console
+# companion, the setup's helper DLL and the uninstall launcher (installer/helper). Its stored file
+# times are the release time; when signing, NSIS signs the uninstaller proper before embedding it
+# and the setup program last.
+find_program(QM_MAKENSIS makensis)
 if(NOT QM_MAKENSIS)
-  message(STATUS "makensis not found: no setup program (install NSIS)")
-  return()
+  message(FATAL_ERROR "makensis is missing: run 'scripts/install-deps windows'")
 endif()
 
+# NAME=FILE: the files setup embeds, each known to the script as ${NAME}.
+set(QM_SETUP_INPUTS AGENT_EXE=${quillmark_SHIPPED} CONSOLE_EXE=${quillmark_console_SHIPPED}
+  HELPER_DLL=${quillmark_setup_SHIPPED} UNINSTALL_LAUNCHER=${qm_uninstall_launcher_SHIPPED})
+
 set(QM_SETUP_EXE ${CMAKE_BINARY_DIR}/Quillmark-${PROJECT_VERSION}-setup.exe)
+set(qm_setup_files)
+foreach(input ${QM_SETUP_INPUTS})
+  string(REGEX REPLACE "^[^=]*=" "" file "${input}")
+  list(APPEND qm_setup_files ${file})
+endforeach()
+set(qm_make_setup_sign)
+set(qm_signed "")
+if(QM_SIGN)
+  set(qm_make_setup_sign --sign)
+  set(qm_signed " (signed)")
+endif()
 file(GLOB QM_INSTALLER_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/installer/*.nsi
   ${CMAKE_SOURCE_DIR}/installer/*.nsh)
 add_custom_command(OUTPUT ${QM_SETUP_EXE}
-  COMMAND ${QM_MAKENSIS} -V2 -DVERSION=${PROJECT_VERSION} -DAGENT_EXE=$<TARGET_FILE:quillmark>
-    -DHELPER_DLL=$<TARGET_FILE:quillmark_setup>
-    -DUNINSTALL_LAUNCHER=$<TARGET_FILE:qm_uninstall_launcher>
-    -DOUTFILE=${QM_SETUP_EXE} ${CMAKE_SOURCE_DIR}/installer/quillmark.nsi
-  DEPENDS quillmark quillmark_setup qm_uninstall_launcher ${QM_INSTALLER_SOURCES}
-  COMMENT "Building Quillmark-${PROJECT_VERSION}-setup.exe"
+  COMMAND ${QM_SIGN_ENV} ${CMAKE_SOURCE_DIR}/scripts/make-setup --version ${PROJECT_VERSION}
+    ${qm_make_setup_sign} --work-dir ${CMAKE_BINARY_DIR}/setup-stage ${QM_SETUP_EXE}
+    ${QM_SETUP_INPUTS}
+  DEPENDS ${qm_setup_files} ${QM_INSTALLER_SOURCES} ${QM_SIGN_INPUTS}
+    ${CMAKE_SOURCE_DIR}/scripts/make-setup ${CMAKE_SOURCE_DIR}/scripts/sign-windows
+  COMMENT "Building Quillmark-${PROJECT_VERSION}-setup.exe${qm_signed}"
   VERBATIM)
 add_custom_target(installer ALL DEPENDS ${QM_SETUP_EXE})

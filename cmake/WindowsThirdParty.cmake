@@ -96,7 +96,7 @@ function(qm_third_party_library name options out_prefix)
   set(work "${QM_THIRD_PARTY_CACHE}/work/${stem}-${key}")
   file(REMOVE_RECURSE "${work}" "${prefix}")
   file(MAKE_DIRECTORY "${work}")
-  message(STATUS "Building ${stem} for Windows from ${name} (once; kept in ${prefix})")
+  message(NOTICE "Building ${stem} for Windows from ${name}, once (several minutes; kept in ${prefix})")
   file(ARCHIVE_EXTRACT INPUT "${qm_archives}/${name}" DESTINATION "${work}")
   set(log "${work}/build.log")
   qm_logged_step("${log}" ${CMAKE_COMMAND} -S ${work}/${stem} -B ${work}/build -G Ninja

@@ -1,10 +1,13 @@
-; Setup of the Quillmark agent: Quillmark.exe in a protected folder, quillmark.ini from a settings
+; Setup of the Quillmark agent: Quillmark.exe and its console companion Quillmark.com in a
+; protected folder, quillmark.ini from a settings
 ; file, the command line, an earlier installation or the settings page, a scheduled task, the event
 ; source, and an uninstaller. The steps that decide who may read or change the installation are
 ; in QuillmarkSetup.dll (installer/helper), called through the System plugin.
 ;
-;   makensis -DVERSION=5.0.0.5 -DAGENT_EXE=path\Quillmark.exe -DHELPER_DLL=path\QuillmarkSetup.dll
-;            -DUNINSTALL_LAUNCHER=path\uninstall.exe -DOUTFILE=path\setup.exe quillmark.nsi
+;   makensis -DVERSION=5.0.0.5 -DAGENT_EXE=path\Quillmark.exe -DCONSOLE_EXE=path\Quillmark.com
+;            -DHELPER_DLL=path\QuillmarkSetup.dll -DUNINSTALL_LAUNCHER=path\uninstall.exe
+;            -DOUTFILE=path\setup.exe quillmark.nsi
+; (scripts/make-setup stages these files with the release time and runs it).
 ;
 ; Silent deployment (see the README's "Installing on Windows"):
 ;   Quillmark-<version>-setup.exe /S /SETTINGS=C:\...\quillmark-deploy.ini [/TASK=logon]
@@ -17,8 +20,15 @@
 ; administrator rights, 1638 when a newer version is installed, 2 when a step fails (1 is NSIS's
 ; own for a cancelled interactive setup).
 
-!ifndef VERSION | AGENT_EXE | HELPER_DLL | UNINSTALL_LAUNCHER | OUTFILE
-  !error "define VERSION, AGENT_EXE, HELPER_DLL, UNINSTALL_LAUNCHER and OUTFILE (-DVERSION=... ...)"
+!ifndef VERSION | AGENT_EXE | CONSOLE_EXE | HELPER_DLL | UNINSTALL_LAUNCHER | OUTFILE
+  !error "define VERSION, AGENT_EXE, CONSOLE_EXE, HELPER_DLL, UNINSTALL_LAUNCHER and OUTFILE (-DVERSION=... ...)"
+!endif
+
+; A signed release (scripts/make-setup --sign): the uninstaller is signed before setup embeds it,
+; setup itself last.
+!ifdef SIGN_COMMAND
+  !uninstfinalize '${SIGN_COMMAND} "%1"' = 0
+  !finalize '${SIGN_COMMAND} "%1"' = 0
 !endif
 
 Unicode true
@@ -332,6 +342,12 @@ Section "Quillmark"
   File "/oname=Quillmark.exe" "${AGENT_EXE}"
   ${If} ${Errors}
     !insertmacro StepFailed "cannot write $INSTDIR\Quillmark.exe."
+  ${EndIf}
+  Delete "$INSTDIR\Quillmark.com"
+  ClearErrors
+  File "/oname=Quillmark.com" "${CONSOLE_EXE}"
+  ${If} ${Errors}
+    !insertmacro StepFailed "cannot write $INSTDIR\Quillmark.com."
   ${EndIf}
   !insertmacro LogStep "program written: $INSTDIR\Quillmark.exe"
   ; uninstall.exe waits for the uninstaller proper, uninstall.dat (see uninstall_launcher.cpp).
