@@ -226,17 +226,27 @@ size_t RequestsTo(const std::vector<sandbox::LocalRequest>& requests, const std:
   return count;
 }
 
+// The summary line as this agent's TLS library words it: Schannel (Windows) takes a TLS stream
+// that ends without close_notify as a receive error, where OpenSSL reports the body cut short.
+std::string AsTheAgentReportsIt(std::string line, bool windowsAgent) {
+  const std::string partial = "Transferred a partial file";
+  const size_t at = line.find(partial);
+  if (windowsAgent && at != std::string::npos) line.replace(at, partial.size(), "接受数据失败");
+  return line;
+}
+
 TEST_P(AgentFaultTest, TheFailureIsReportedAndTheRunGoesOn) {
   const FaultCase& fault = GetParam();
   fault.inject(*cloud_, local_, BadPackets(settings_.collectKeyText()));
+  const std::string summaryLine = AsTheAgentReportsIt(fault.summaryLine, launcher_->IsWindows());
 
   EXPECT_EQ(RunToEnd(), 0) << Log();
 
   // Both run logs carry the same summary: the one line of this failure.
   std::vector<CloudExchange> logs = cloud_->Exchanges(CloudInterface::kRunLog);
   ASSERT_EQ(logs.size(), 2u) << Log();
-  EXPECT_EQ(logs[0].request.inner["errMsg"].asString(), fault.summaryLine);
-  EXPECT_EQ(logs[1].request.inner["errMsg"].asString(), fault.summaryLine);
+  EXPECT_EQ(logs[0].request.inner["errMsg"].asString(), summaryLine);
+  EXPECT_EQ(logs[1].request.inner["errMsg"].asString(), summaryLine);
 
   // The other taxpayer is collected whatever happened to the first.
   const std::vector<CloudExchange> uploads = cloud_->Exchanges(CloudInterface::kResultUpload);
