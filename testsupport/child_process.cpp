@@ -25,11 +25,17 @@ std::string SleepProgram() {
 
 bool SleepingChild::Supported() { return !SleepProgram().empty(); }
 
-bool SleepingChild::Start(const std::string& folder, const std::string& fileName) {
-  const std::string path = folder + fileName;
+bool SleepingChild::Start(const std::string& folder, const std::string& fileName,
+                          const std::string& argv0, const std::string& linkName) {
+  std::string path = folder + fileName;
   std::error_code error;
   if (!std::filesystem::copy_file(SleepProgram(), path, error)) return false;
-  std::string name = fileName;
+  if (!linkName.empty()) {
+    std::filesystem::create_symlink(fileName, folder + linkName, error);
+    if (error) return false;
+    path = folder + linkName;
+  }
+  std::string name = !argv0.empty() ? argv0 : !linkName.empty() ? linkName : fileName;
   std::string seconds = "60";
   char* argv[] = {&name[0], &seconds[0], nullptr};
   pid_t pid = 0;
@@ -59,7 +65,10 @@ SleepingChild::~SleepingChild() {
 #else  // No sleep program to copy on Windows yet; the tests that need one skip there.
 
 bool SleepingChild::Supported() { return false; }
-bool SleepingChild::Start(const std::string&, const std::string&) { return false; }
+bool SleepingChild::Start(const std::string&, const std::string&, const std::string&,
+                          const std::string&) {
+  return false;
+}
 bool SleepingChild::WaitKilled() { return false; }
 SleepingChild::~SleepingChild() = default;
 
