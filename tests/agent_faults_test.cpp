@@ -2,7 +2,8 @@
 // short or never finished, answers that are HTTP but garbage, a flooding or silent local client,
 // and a log service that refuses the first run log. Whatever happens, the failure lands in the
 // run summary, the other taxpayer is still collected, a refused upload is retried, and the agent
-// ends with status 0.
+// ends with status 0. scripts/test-windows runs the same table against Quillmark.exe under Wine
+// (testing/agent_launcher.h).
 #include <gtest/gtest.h>
 #include <json/value.h>
 
