@@ -1,8 +1,12 @@
 #include "testsupport/child_process.h"
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <system_error>
+#include <thread>
 
 #ifndef _WIN32
 #include <signal.h>
@@ -42,6 +46,21 @@ bool SleepingChild::Start(const std::string& folder, const std::string& fileName
   if (posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, environ) != 0) return false;
   pid_ = static_cast<uint32_t>(pid);
   reaped_ = false;
+  // posix_spawn returns once the new program is mapped, a moment before the kernel gives the
+  // process its new command name and arguments: wait for both, so that a snapshot taken right
+  // away sees the child as it runs.
+  const std::string started = linkName.empty() ? fileName : linkName;
+  const std::string expected[] = {started.substr(0, 15) + "\n", name + '\0' + seconds + '\0'};
+  const std::string proc = "/proc/" + std::to_string(pid) + "/";
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    std::ifstream comm(proc + "comm");
+    std::ifstream commandLine(proc + "cmdline");
+    const std::string seen[] = {
+        std::string(std::istreambuf_iterator<char>(comm), std::istreambuf_iterator<char>()),
+        std::string(std::istreambuf_iterator<char>(commandLine), std::istreambuf_iterator<char>())};
+    if (seen[0] == expected[0] && seen[1] == expected[1]) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   return true;
 }
 

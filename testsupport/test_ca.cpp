@@ -64,7 +64,7 @@ X509Ptr NewCertificate(EVP_PKEY* key, const std::string& commonName) {
   return certificate;
 }
 
-// ECDSA signatures whose r or s is shorter than the curve's 32 bytes (about one in seventy) fail
+// ECDSA signatures whose r or s is shorter than the curve's 32 bytes (about one in 128) fail
 // to verify under Wine, whose crypt32 takes them as invalid: sign again until both are whole, so
 // the Windows agent under Wine verifies every test certificate as Windows would.
 bool WholeSignature(const X509* certificate) {
