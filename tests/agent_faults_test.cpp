@@ -2,7 +2,8 @@
 // short or never finished, answers that are HTTP but garbage, a flooding or silent local client,
 // and a log service that refuses the first run log. Whatever happens, the failure lands in the
 // run summary, the other taxpayer is still collected, a refused upload is retried, and the agent
-// ends with status 0.
+// ends with status 0. scripts/test-windows runs the same table against Quillmark.exe under Wine
+// (testing/agent_launcher.h).
 #include <gtest/gtest.h>
 #include <json/value.h>
 
@@ -233,9 +234,19 @@ TaxpayerOutcome OutcomeOf(const std::string& summaryLine) {
   return TaxpayerOutcome::kTasksFailed;
 }
 
+// The summary line as this agent's TLS library words it: Schannel (Windows) takes a TLS stream
+// that ends without close_notify as a receive error, where OpenSSL reports the body cut short.
+std::string AsTheAgentReportsIt(std::string line, bool windowsAgent) {
+  const std::string partial = "Transferred a partial file";
+  const size_t at = line.find(partial);
+  if (windowsAgent && at != std::string::npos) line.replace(at, partial.size(), "接受数据失败");
+  return line;
+}
+
 TEST_P(AgentFaultTest, TheFailureIsReportedAndTheRunGoesOn) {
   const FaultCase& fault = GetParam();
   fault.inject(*cloud_, local_, BadPackets(settings_.collectKeyText()));
+  const std::string summaryLine = AsTheAgentReportsIt(fault.summaryLine, launcher_->IsWindows());
 
   EXPECT_EQ(RunToEnd(), 0) << Log();
 
@@ -249,7 +260,7 @@ TEST_P(AgentFaultTest, TheFailureIsReportedAndTheRunGoesOn) {
   for (const TaxpayerRecord& t : record.taxpayers) {
     if (t.taxNo == kTaxA) {
       EXPECT_EQ(t.outcome, OutcomeOf(fault.summaryLine)) << TaxpayerOutcomeName(t.outcome);
-      EXPECT_EQ(t.summaryLines, std::vector<std::string>{fault.summaryLine});
+      EXPECT_EQ(t.summaryLines, std::vector<std::string>{summaryLine});
       EXPECT_EQ(t.uploadsRefused, fault.uploadRetried ? 1 : 0);
       EXPECT_EQ(t.tasksDone, fault.uploadRetried ? 1 : 0);
     } else {
@@ -264,8 +275,8 @@ TEST_P(AgentFaultTest, TheFailureIsReportedAndTheRunGoesOn) {
   // Both run logs carry the same summary: the one line of this failure.
   std::vector<CloudExchange> logs = cloud_->Exchanges(CloudInterface::kRunLog);
   ASSERT_EQ(logs.size(), 2u) << Log();
-  EXPECT_EQ(logs[0].request.inner["errMsg"].asString(), fault.summaryLine);
-  EXPECT_EQ(logs[1].request.inner["errMsg"].asString(), fault.summaryLine);
+  EXPECT_EQ(logs[0].request.inner["errMsg"].asString(), summaryLine);
+  EXPECT_EQ(logs[1].request.inner["errMsg"].asString(), summaryLine);
 
   // The other taxpayer is collected whatever happened to the first.
   const std::vector<CloudExchange> uploads = cloud_->Exchanges(CloudInterface::kResultUpload);

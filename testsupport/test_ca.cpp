@@ -3,6 +3,7 @@
 #include <openssl/bio.h>
 #include <openssl/bn.h>
 #include <openssl/ec.h>
+#include <openssl/ecdsa.h>
 #include <openssl/obj_mac.h>
 #include <openssl/pem.h>
 #include <openssl/rand.h>
@@ -63,6 +64,31 @@ X509Ptr NewCertificate(EVP_PKEY* key, const std::string& commonName) {
   return certificate;
 }
 
+// ECDSA signatures whose r or s is shorter than the curve's 32 bytes (about one in 128) fail
+// to verify under Wine, whose crypt32 takes them as invalid: sign again until both are whole, so
+// the Windows agent under Wine verifies every test certificate as Windows would.
+bool WholeSignature(const X509* certificate) {
+  const ASN1_BIT_STRING* signature = nullptr;
+  X509_get0_signature(&signature, nullptr, certificate);
+  const unsigned char* der = ASN1_STRING_get0_data(signature);
+  ECDSA_SIG* parsed = d2i_ECDSA_SIG(nullptr, &der, ASN1_STRING_length(signature));
+  if (parsed == nullptr) return false;
+  const BIGNUM* r = nullptr;
+  const BIGNUM* s = nullptr;
+  ECDSA_SIG_get0(parsed, &r, &s);
+  const bool whole = BN_num_bytes(r) == 32 && BN_num_bytes(s) == 32;
+  ECDSA_SIG_free(parsed);
+  return whole;
+}
+
+void Sign(X509* certificate, EVP_PKEY* key, const char* what) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    Check(X509_sign(certificate, key, EVP_sha256()) > 0, what);
+    if (WholeSignature(certificate)) return;
+  }
+  Check(false, what);
+}
+
 std::string ToPem(int (*write)(BIO*, void*), void* object) {
   BIO* bio = BIO_new(BIO_s_mem());
   Check(bio != nullptr && write(bio, object) == 1, "PEM encoding");
@@ -116,7 +142,7 @@ TestCa::TestCa(const std::string& commonName) {
   AddExtension(certificate, certificate, NID_basic_constraints, "critical,CA:TRUE");
   AddExtension(certificate, certificate, NID_key_usage, "critical,keyCertSign,cRLSign");
   AddExtension(certificate, certificate, NID_subject_key_identifier, "hash");
-  Check(X509_sign(certificate, ca_.key.get(), EVP_sha256()) > 0, "CA signature");
+  Sign(certificate, ca_.key.get(), "CA signature");
 }
 
 TestIdentity TestCa::IssueServer(const std::vector<std::string>& names) const {
@@ -137,6 +163,6 @@ TestIdentity TestCa::IssueServer(const std::vector<std::string>& names) const {
   AddExtension(certificate, issuer, NID_ext_key_usage, "serverAuth");
   AddExtension(certificate, issuer, NID_subject_alt_name, alternativeNames);
   AddExtension(certificate, issuer, NID_authority_key_identifier, "keyid:always");
-  Check(X509_sign(certificate, ca_.key.get(), EVP_sha256()) > 0, "server signature");
+  Sign(certificate, ca_.key.get(), "server signature");
   return server;
 }

@@ -162,9 +162,13 @@ void TCUrlModel::ApplyConnectionOptions() {
 
   // Peers are always verified. The native-store flag takes effect where libcurl has a native
   // store to offer (Windows) and is ignored elsewhere, where the built-in bundle path applies.
+  // Revocation is checked best effort (Schannel only; other TLS back ends check none): a
+  // certificate listed as revoked is refused, but one whose revocation lists cannot be reached (a
+  // private CA without any, a network that blocks them) is not.
   curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(handle, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_NATIVE_CA));
+  curl_easy_setopt(handle, CURLOPT_SSL_OPTIONS,
+                   static_cast<long>(CURLSSLOPT_NATIVE_CA | CURLSSLOPT_REVOKE_BEST_EFFORT));
   if (!options.caBundle.empty()) {
     curl_easy_setopt(handle, CURLOPT_CAINFO, options.caBundle.c_str());
   }

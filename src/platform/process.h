@@ -15,8 +15,9 @@ struct ProcessEntry {
 
 // Replaces `entries` with all processes in the system's order. On Windows the first entry is the
 // system idle process; the posix layer puts a placeholder entry with pid 0 and an empty name first
-// so callers see the same shape, then lists /proc (names from the executable link, else argv[0],
-// else the kernel's comm). False, with `entries` unchanged, when no snapshot could be taken.
+// so callers see the same shape, then lists /proc (names from the kernel's command name, continued
+// from argv[0] where that cuts it short; never from the exe link, which only some callers may
+// read). False, with `entries` unchanged, when no snapshot could be taken.
 bool SnapshotProcesses(std::vector<ProcessEntry>& entries);
 
 // Steps of enabling the shutdown privilege of the agent's own token; each is true when it

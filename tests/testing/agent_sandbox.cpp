@@ -30,10 +30,11 @@ bool Contains(const std::string& text, const std::string& part) {
 void AgentSandboxTest::SetUp() {
   if (!AgentProcess::Supported()) GTEST_SKIP() << "no child processes on this platform";
   namespace fs = std::filesystem;
+  launcher_ = AgentLauncher::FromEnvironment();
+  runTimeoutMs_ = launcher_->RunTimeoutMs();
   install_ = root_.File("install/");
-  agent_ = install_ + "quillmark";
   fs::create_directories(install_);
-  fs::copy_file(std::string(QM_BIN_DIR) + "/quillmark", agent_);
+  agent_ = launcher_->Install(install_);
 
   TestIdentity server = ca_.IssueServer({"127.0.0.1"});
   ASSERT_TRUE(server.WriteCertificatePem(root_.File("server.pem")));
@@ -56,19 +57,21 @@ void AgentSandboxTest::SetUp() {
       "[NET_CONFIG]\r\nURL_D=" + cloud_->BaseUrl() + "\r\nURL_YKP=" + cloud_->BaseUrl() + "\r\n"));
   const std::string client = root_.File("client");
   ASSERT_TRUE(WriteFileBytes(client + "/Bin/.keep", ""));
-  ASSERT_TRUE(
-      WriteFileBytes(install_ + "registry.reg",
-                     "Windows Registry Editor Version 5.00\r\n\r\n"
-                     "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App "
-                     "Paths\\tarnwell.skfp.exe]\r\n\"Path\"=" +
-                         RegString(client) + "\r\n\"code\"=\"\"\r\n\"orgcode\"=\"\"\r\n"));
+  ASSERT_TRUE(launcher_->Register(
+      install_,
+      "Windows Registry Editor Version 5.00\r\n\r\n"
+      "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App "
+      "Paths\\tarnwell.skfp.exe]\r\n\"Path\"=" +
+          RegString(launcher_->AgentPath(client)) + "\r\n\"code\"=\"\"\r\n\"orgcode\"=\"\"\r\n",
+      error))
+      << error;
 }
 
 void AgentSandboxTest::UseLocalClient(const std::string& url) {
   const std::string unused = "https://127.0.0.1:" + std::to_string(LoopbackServer::UnusedPort());
   settings_.Write({{"URL_D", unused},
                    {"URL_YKP", unused},
-                   {"CA_BUNDLE", root_.File("ca.pem")},
+                   {"CA_BUNDLE", launcher_->AgentPath(root_.File("ca.pem"))},
                    {"LOCAL_CLIENT_URL", url}});
   const std::string target = install_ + "quillmark.ini";
   std::filesystem::remove(target);
@@ -83,7 +86,8 @@ void AgentSandboxTest::AddTaxpayer(const std::string& taxNo) {
 }
 
 void AgentSandboxTest::StartAgent(AgentProcess& agent, const std::string& output) {
-  ASSERT_TRUE(agent.Start(agent_, {}, root_.path(), root_.File(output), agentEnvironment_));
+  ASSERT_TRUE(
+      launcher_->Start(agent, agent_, {}, root_.path(), root_.File(output), agentEnvironment_));
 }
 
 int AgentSandboxTest::RunToEnd() {

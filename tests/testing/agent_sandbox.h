@@ -1,6 +1,7 @@
 // The layout of the end-to-end tests: the built agent installed in a temporary folder, with its
 // settings, registry stand-in, invoicing-client folder, the simulated cloud (HTTPS) and the
-// simulated local client.
+// simulated local client. The agent is the Linux one of this build, or Quillmark.exe under Wine
+// (see agent_launcher.h).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include "record/run_record.h"
 #include "sandbox/lib/cloud_simulator.h"
 #include "sandbox/lib/local_client_simulator.h"
+#include "tests/testing/agent_launcher.h"
 #include "testsupport/agent_process.h"
 #include "testsupport/deploy_settings_fixture.h"
 #include "testsupport/temp_dir.h"
@@ -59,6 +61,7 @@ class AgentSandboxTest : public ::testing::Test {
   std::unique_ptr<sandbox::CloudSimulator> cloud_;
   sandbox::LocalClientSimulator local_;
   std::vector<std::string> agentEnvironment_;  // "NAME=value" entries for the agent
-  // The agent waits 2 s before its run; a whole run here takes a few seconds.
+  std::unique_ptr<AgentLauncher> launcher_;
+  // The agent waits 2 s before its run; a whole run here takes a few seconds (more under Wine).
   int runTimeoutMs_ = 60000;
 };

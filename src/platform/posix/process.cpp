@@ -12,22 +12,14 @@ extern const char kAgentExecutableName[] = "quillmark";
 
 namespace {
 
-std::string BaseName(const std::string& path) {
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
+// The kernel's command name is the executable's file name cut to this many bytes.
+constexpr size_t kCommandNameLength = 15;
 
-bool ReadLink(const std::string& path, std::string& target) {
-  std::string buffer(256, '\0');
-  for (;;) {
-    ssize_t length = readlink(path.c_str(), &buffer[0], buffer.size());
-    if (length < 0) return false;
-    if (static_cast<size_t>(length) < buffer.size()) {
-      target.assign(buffer, 0, static_cast<size_t>(length));
-      return true;
-    }
-    buffer.resize(buffer.size() * 2);
-  }
+// The last component of a path, Linux or Windows (Wine gives its programs' argv[0] as a Windows
+// path).
+std::string BaseName(const std::string& path) {
+  size_t separator = path.find_last_of("/\\");
+  return separator == std::string::npos ? path : path.substr(separator + 1);
 }
 
 // A process may end while its files are read: a read then fails (ESRCH), which gives what was read
@@ -45,23 +37,23 @@ std::string ReadSmallFile(const std::string& path) {
   return text;
 }
 
-// The executable's file name: from the exe link when we may read it (not cut like comm), else
-// from argv[0], else the kernel's short comm name (kernel threads, other users' processes).
+// The executable's name from what every account may read of every process: the kernel's command
+// name (the file name given to exec, cut at 15 bytes), continued from argv[0] when its last
+// component begins with it. Never the exe link: reading it needs the right to trace the process,
+// which a root agent with only CAP_DAC_READ_SEARCH (the systemd unit) lacks for other accounts'
+// processes and for root's own, so the same process would be named differently in the unit and by
+// hand. (For a Windows program under Wine the link names the Wine loader anyway, while the command
+// name and argv[0] name the program.)
 std::string ExecutableName(const std::string& processFolder) {
-  std::string target;
-  if (ReadLink(processFolder + "/exe", target) && !target.empty()) {
-    static const std::string kDeleted = " (deleted)";
-    if (target.size() > kDeleted.size() &&
-        target.compare(target.size() - kDeleted.size(), kDeleted.size(), kDeleted) == 0) {
-      target.resize(target.size() - kDeleted.size());
-    }
-    return BaseName(target);
-  }
-  std::string commandLine = ReadSmallFile(processFolder + "/cmdline");
-  std::string argv0 = commandLine.substr(0, commandLine.find('\0'));
-  if (!argv0.empty()) return BaseName(argv0);
   std::string comm = ReadSmallFile(processFolder + "/comm");
   if (!comm.empty() && comm.back() == '\n') comm.pop_back();
+  const std::string commandLine = ReadSmallFile(processFolder + "/cmdline");
+  const std::string argv0 = BaseName(commandLine.substr(0, commandLine.find('\0')));
+  if (comm.empty()) return argv0;  // the process ended between the reads
+  if (comm.size() == kCommandNameLength && argv0.size() > comm.size() &&
+      argv0.compare(0, comm.size(), comm) == 0) {
+    return argv0;
+  }
   return comm;
 }
 

@@ -39,6 +39,35 @@ TEST(ProcessSnapshot, PlaceholderFirstThenFullExecutableNames) {
   EXPECT_EQ(self->exeName, "platform_posix_tests");
 }
 
+// The name comes from what every account may read of every process (the kernel's command name,
+// continued from argv[0]), never from the exe link, which the systemd unit's agent cannot read
+// for most processes: so the unit and a run by hand match the same names.
+TEST(ProcessSnapshot, NamesAsEveryAccountSeesThem) {
+  const std::string pid = std::to_string(getpid());
+  const struct {
+    std::string file;
+    std::string argv0;  // empty: the name it is started by
+    std::string link;   // started through a symbolic link of this name
+    std::string expected;
+  } cases[] = {
+      {"qmTarget" + pid, "", "qmLink" + pid, "qmLink" + pid},
+      {"qmDecoyed" + pid, "decoy", "", "qmDecoyed" + pid},
+      {"qm-long-and-lying-" + pid, "decoy", "", "qm-long-and-lyi"},
+      {"qm-windows-program-" + pid + ".exe", "C:\\Client\\qm-windows-program-" + pid + ".exe", "",
+       "qm-windows-program-" + pid + ".exe"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    SleepingChild child;
+    ASSERT_TRUE(child.Start(dir.path(), c.file, c.argv0, c.link)) << c.file;
+    std::vector<ProcessEntry> entries;
+    ASSERT_TRUE(SnapshotProcesses(entries));
+    const ProcessEntry* found = FindPid(entries, child.pid());
+    ASSERT_NE(found, nullptr) << c.file;
+    EXPECT_EQ(found->exeName, c.expected) << c.file;
+  }
+}
+
 TEST(ProcessTermination, OtherProcessIsKilled) {
   TempDir dir;
   SleepingChild child;

@@ -1,7 +1,8 @@
 #include "platform/instance.h"
 
 #include <windows.h>
-// sddl.h needs the declarations of windows.h first.
+// sddl.h and aclapi.h need the declarations of windows.h first.
+#include <aclapi.h>
 #include <sddl.h>
 
 #include <string>
@@ -10,42 +11,92 @@
 
 namespace {
 
-// Protected DACL with one entry: Everyone (WD) may synchronise (0x00100000), which is all that
-// waiting on the mutex and opening it to look needs. Only the owner, through its implicit rights,
-// may read or change the permissions; never a null DACL, which would let anyone do so.
-constexpr wchar_t kGuardSecurity[] = L"D:P(A;;0x00100000;;;WD)";
+// Owned by Administrators, protected DACL with one entry: Everyone may synchronise and read the
+// permissions (0x00120000), all that waiting on the mutex and checking its owner needs. Only the
+// owner, through its implicit rights, may change them; never a null DACL.
+constexpr wchar_t kGuardSecurity[] = L"O:BAD:P(A;;0x00120000;;;WD)";
+// The same without the owner, for a token that may not name Administrators as owner (the
+// policy's default owner then applies).
+constexpr wchar_t kGuardSecurityDefaultOwner[] = L"D:P(A;;0x00120000;;;WD)";
+constexpr DWORD kGuardAccess = SYNCHRONIZE | READ_CONTROL;
 
 std::string ErrorText(const char* what, DWORD error) {
   return std::string(what) + " failed, error " + std::to_string(error);
 }
 
-}  // namespace
+std::string SidText(PSID sid) {
+  LPWSTR text = nullptr;
+  if (sid == nullptr || !ConvertSidToStringSidW(sid, &text)) return "unknown";
+  std::string result = WideToAnsi(text, wcslen(text));
+  LocalFree(text);
+  return result;
+}
 
-InstanceGuardResult AcquireInstanceGuard(const std::string& name, std::string* failure) {
+// Creates the mutex with `security`, not owned. Returns the handle (or null) and the last error.
+HANDLE CreateGuardMutex(const std::wstring& name, const wchar_t* security, DWORD& error) {
   PSECURITY_DESCRIPTOR descriptor = nullptr;
-  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(kGuardSecurity, SDDL_REVISION_1,
-                                                            &descriptor, nullptr)) {
-    if (failure != nullptr) *failure = ErrorText("security descriptor", GetLastError());
-    return InstanceGuardResult::kFailed;
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(security, SDDL_REVISION_1, &descriptor,
+                                                            nullptr)) {
+    error = GetLastError();
+    return nullptr;
   }
   SECURITY_ATTRIBUTES attributes = {};
   attributes.nLength = sizeof(attributes);
   attributes.lpSecurityDescriptor = descriptor;
   attributes.bInheritHandle = FALSE;
-  // Created not owned. Asking only for SYNCHRONIZE lets another account's instance open the
-  // existing mutex and learn that one runs, instead of failing with access denied.
-  HANDLE mutex = CreateMutexExW(&attributes, AnsiToWide(name).c_str(), 0, SYNCHRONIZE);
-  DWORD error = GetLastError();
+  HANDLE mutex = CreateMutexExW(&attributes, name.c_str(), 0, kGuardAccess);
+  error = GetLastError();
   LocalFree(descriptor);
+  return mutex;
+}
+
+// Only an administrator or SYSTEM can own the guard: a mutex of that name that anyone else
+// created first is not another agent, whatever it is.
+bool OwnedByAdministratorsOrSystem(HANDLE mutex, std::string& owner) {
+  PSID ownerSid = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  DWORD error = GetSecurityInfo(mutex, SE_KERNEL_OBJECT, OWNER_SECURITY_INFORMATION, &ownerSid,
+                                nullptr, nullptr, nullptr, &descriptor);
+  if (error != ERROR_SUCCESS) {
+    owner = "unknown (" + ErrorText("GetSecurityInfo", error) + ")";
+    return false;
+  }
+  const bool trusted =
+      ownerSid != nullptr && (IsWellKnownSid(ownerSid, WinBuiltinAdministratorsSid) ||
+                              IsWellKnownSid(ownerSid, WinLocalSystemSid));
+  owner = SidText(ownerSid);
+  LocalFree(descriptor);
+  return trusted;
+}
+
+}  // namespace
+
+InstanceGuardResult AcquireInstanceGuard(const std::string& name, std::string* failure) {
+  const std::wstring wideName = AnsiToWide(name);
+  DWORD error = 0;
+  HANDLE mutex = CreateGuardMutex(wideName, kGuardSecurity, error);
+  if (mutex == nullptr && error == ERROR_INVALID_OWNER) {
+    mutex = CreateGuardMutex(wideName, kGuardSecurityDefaultOwner, error);
+  }
   if (mutex == nullptr) {
-    // A mutex of that name that even refuses SYNCHRONIZE still means another instance holds it.
-    if (error == ERROR_ACCESS_DENIED) return InstanceGuardResult::kAlreadyRunning;
-    if (failure != nullptr) *failure = ErrorText("CreateMutexEx", error);
+    if (failure != nullptr) {
+      // Every agent's guard lets everyone synchronise and read its owner: one that refuses
+      // either was created by someone else to keep the agents out.
+      *failure = error == ERROR_ACCESS_DENIED
+                     ? name + " exists and refuses access: not an agent's guard"
+                     : ErrorText("CreateMutexEx", error);
+    }
     return InstanceGuardResult::kFailed;
   }
   if (error == ERROR_ALREADY_EXISTS) {
+    std::string owner;
+    const bool agents = OwnedByAdministratorsOrSystem(mutex, owner);
     CloseHandle(mutex);
-    return InstanceGuardResult::kAlreadyRunning;
+    if (agents) return InstanceGuardResult::kAlreadyRunning;
+    if (failure != nullptr) {
+      *failure = name + " belongs to " + owner + ", not to Administrators or SYSTEM";
+    }
+    return InstanceGuardResult::kFailed;
   }
   // The handle stays open for the life of the process: that is the guard.
   return InstanceGuardResult::kAcquired;

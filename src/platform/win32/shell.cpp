@@ -4,7 +4,10 @@
 // ole2.h needs the declarations of windows.h first.
 #include <ole2.h>
 
+#include <memory>
+
 #include "diag/aprintf.h"
+#include "platform/win32/shell_desktop.h"
 #include "platform/win32/shell_tray.h"
 #include "platform/win32/shell_window.h"
 
@@ -18,8 +21,18 @@ int RunHostShell(const std::function<void()>& onInitialised, std::string* exitCo
       aprintf1("\n");
       exitCode = 1;
     } else {
-      TrayIcon tray(dialog.hwnd());
-      tray.Create();
+      // Without a visible desktop (SYSTEM in session 0) the run goes on from the hidden window
+      // alone: an icon there would only be refused, and retried, for the whole run.
+      std::unique_ptr<TrayIcon> tray;
+      const WindowStation station = ProcessWindowStation();
+      if (station.visible) {
+        tray = std::make_unique<TrayIcon>(dialog.hwnd());
+        tray->Create();
+      } else {
+        aprintf1("no interactive desktop (window station %s), running without the tray icon",
+                 station.name.c_str());
+        aprintf1("\n");
+      }
       SendMessageW(dialog.hwnd(), WM_INITDIALOG, 0, 0);
       CenterWindow(dialog.hwnd());
       ShowWindow(dialog.hwnd(), SW_HIDE);

@@ -4,8 +4,11 @@
 
 #include <string>
 
+#include "platform/win32/shell_desktop.h"
 #include "platform/win32/shell_tray.h"
 #include "platform/win32/shell_window.h"
+#include "platform/win32/testing/hidden_desktop.h"
+#include "platform/win32/testing/win32_test_support.h"
 
 namespace {
 
@@ -44,6 +47,19 @@ TEST(HostShell, RunsHiddenUntilTheExitCommand) {
   EXPECT_TRUE(observed.trayWhileRunning);
   EXPECT_EQ(FindWindowW(CMainDlg::kClassName, nullptr), nullptr);
   EXPECT_EQ(FindWindowW(TrayIcon::kClassName, nullptr), nullptr);
+}
+
+TEST(HostShell, ATrayIconOnlyOnAVisibleDesktop) {
+  const WindowStation own = ProcessWindowStation();
+  EXPECT_TRUE(own.visible);
+  EXPECT_EQ(own.name, "WinSta0");
+
+  HiddenDesktop hidden(L"QuillmarkTestNoDesktop");
+  ASSERT_TRUE(hidden.ready()) << GetLastError();
+  ChildProcess child({L"shell-without-desktop"}, L"", hidden.startupName());
+  ASSERT_TRUE(child.started());
+  // 20 and no bit for: a visible station, a tray window, no hidden host window, no initialisation.
+  EXPECT_EQ(child.Wait(), 20u);
 }
 
 }  // namespace

@@ -8,7 +8,9 @@
 #include "platform/instance.h"
 #include "platform/process.h"
 #include "platform/shell.h"
+#include "platform/win32/shell_desktop.h"
 #include "platform/win32/shell_tray.h"
+#include "platform/win32/shell_window.h"
 
 namespace {
 
@@ -39,6 +41,28 @@ int ShowShell() {
   return RunHostShell([] { SetTimer(nullptr, 0, 500, ShowShellStep); });
 }
 
+// Run on a desktop no one sees: the shell must come up without a tray icon. The exit code is 20
+// plus a bit for each thing amiss.
+int shellAmiss = 0;
+
+void CALLBACK LookWithoutDesktopAndExit(HWND, UINT, UINT_PTR timer, DWORD) {
+  KillTimer(nullptr, timer);
+  if (FindWindowW(TrayIcon::kClassName, nullptr) != nullptr) shellAmiss |= 2;
+  HWND host = FindWindowW(CMainDlg::kClassName, nullptr);
+  if (host == nullptr || IsWindowVisible(host)) shellAmiss |= 4;
+  PostMessageW(host, WM_COMMAND, kTrayExitCommand, 0);
+}
+
+int ShellWithoutDesktop() {
+  shellAmiss = ProcessWindowStation().visible ? 1 : 0;
+  shellAmiss |= 8;  // until the shell is initialised
+  RunHostShell([] {
+    shellAmiss &= ~8;
+    SetTimer(nullptr, 0, 200, LookWithoutDesktopAndExit);
+  });
+  return 20 + shellAmiss;
+}
+
 int RunChild(int argc, char** argv) {
   std::string role = argc > 2 ? argv[2] : "";
   if (role == "instance" && argc > 3) {
@@ -57,6 +81,7 @@ int RunChild(int argc, char** argv) {
     return 5;
   }
   if (role == "show-shell") return ShowShell();
+  if (role == "shell-without-desktop") return ShellWithoutDesktop();
   if (role == "wait") {
     Sleep(60000);  // until the test ends it
     return 3;

@@ -66,12 +66,14 @@ std::wstring TestProgramPath() {
 }
 
 ChildProcess::ChildProcess(const std::vector<std::wstring>& arguments,
-                           const std::wstring& executable) {
+                           const std::wstring& executable, const std::wstring& desktop) {
   std::wstring program = executable.empty() ? TestProgramPath() : executable;
   std::wstring commandLine = QuoteArgument(program) + L" --child";
   for (const std::wstring& argument : arguments) commandLine += L" " + QuoteArgument(argument);
   STARTUPINFOW startup = {};
   startup.cb = sizeof(startup);
+  std::wstring desktopName = desktop;
+  if (!desktopName.empty()) startup.lpDesktop = &desktopName[0];
   PROCESS_INFORMATION info = {};
   if (CreateProcessW(program.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                      &startup, &info)) {

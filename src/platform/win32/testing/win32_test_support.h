@@ -26,8 +26,10 @@ void WriteFileBytes(const std::wstring& path, const std::string& bytes);
 // A running child process; ended (if still running) at destruction.
 class ChildProcess {
  public:
-  // Runs `executable` (the test program itself when empty) with "--child" and `arguments`.
-  ChildProcess(const std::vector<std::wstring>& arguments, const std::wstring& executable = L"");
+  // Runs `executable` (the test program itself when empty) with "--child" and `arguments`, on
+  // `desktop` ("station\desktop") when given.
+  ChildProcess(const std::vector<std::wstring>& arguments, const std::wstring& executable = L"",
+               const std::wstring& desktop = L"");
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
   ~ChildProcess();
