@@ -1,0 +1,60 @@
+// The run record files that `--status` reads: log/last-run.json and the history log/runs.jsonl.
+// They are the agent's own, but a full disk, a crash or a hand edit can leave anything in them.
+//
+// Input: the whole input is last-run.json and, line by line, runs.jsonl. A record that parses
+// must write back to text that parses to the same text; every status report must end with one of
+// the documented exit statuses and say something.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/status.h"
+#include "fuzz/fuzz_support.h"
+#include "record/run_record_json.h"
+
+namespace {
+
+void CheckRoundTrip(const std::string& text) {
+  RunRecord record;
+  std::string error;
+  if (!ParseRunRecord(text, record, error)) {
+    FUZZ_CHECK(!error.empty());
+    return;
+  }
+  const std::string written = RunRecordFileText(record);
+  RunRecord again;
+  FUZZ_CHECK(ParseRunRecord(written, again, error));
+  FUZZ_CHECK(RunRecordFileText(again) == written);
+  FUZZ_CHECK(ParseRunRecord(RunRecordLine(record), again, error));
+  FUZZ_CHECK(RunRecordFileText(again) == written);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const std::string folder = FuzzFolder() + "log/";
+  // The diagnostic log may have made the folder already.
+  static const bool created = [] {
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
+    return std::filesystem::is_directory(folder);
+  }();
+  FUZZ_CHECK(created);
+
+  const std::string input(reinterpret_cast<const char*>(data), size);
+  CheckRoundTrip(input);
+
+  WriteFuzzFile(folder + "last-run.json", data, size);
+  WriteFuzzFile(folder + "runs.jsonl", data, size);
+  const std::vector<StatusOptions> variants = {
+      {false, false, 0}, {true, false, 0}, {false, true, 0}, {false, false, 3}, {true, false, 3}};
+  for (const StatusOptions& options : variants) {
+    std::string output;
+    const int status = RunStatusCommand(options, folder, output);
+    FUZZ_CHECK(status == kStatusCompleted || status == kStatusFailed || status == kStatusNoRun);
+    FUZZ_CHECK(!output.empty());
+  }
+  return 0;
+}
