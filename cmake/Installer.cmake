@@ -11,10 +11,13 @@ endif()
 
 set(QM_SETUP_EXE ${CMAKE_BINARY_DIR}/Quillmark-${PROJECT_VERSION}-setup.exe)
 file(GLOB QM_INSTALLER_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/installer/*.nsi
-  ${CMAKE_SOURCE_DIR}/installer/*.nsh)
+  ${CMAKE_SOURCE_DIR}/installer/*.nsh ${CMAKE_SOURCE_DIR}/installer/images/*.bmp
+  ${CMAKE_SOURCE_DIR}/src/platform/win32/resources/quillmark.ico)
+# The scripts are UTF-8 (the Chinese texts); a warning, such as a text missing in one language,
+# fails the build.
 add_custom_command(OUTPUT ${QM_SETUP_EXE}
-  COMMAND ${QM_MAKENSIS} -V2 -DVERSION=${PROJECT_VERSION} -DAGENT_EXE=$<TARGET_FILE:quillmark>
-    -DHELPER_DLL=$<TARGET_FILE:quillmark_setup>
+  COMMAND ${QM_MAKENSIS} -V2 -WX -INPUTCHARSET UTF8 -DVERSION=${PROJECT_VERSION}
+    -DAGENT_EXE=$<TARGET_FILE:quillmark> -DHELPER_DLL=$<TARGET_FILE:quillmark_setup>
     -DUNINSTALL_LAUNCHER=$<TARGET_FILE:qm_uninstall_launcher>
     -DOUTFILE=${QM_SETUP_EXE} ${CMAKE_SOURCE_DIR}/installer/quillmark.nsi
   DEPENDS quillmark quillmark_setup qm_uninstall_launcher ${QM_INSTALLER_SOURCES}

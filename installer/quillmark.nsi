@@ -3,7 +3,8 @@
 ; source, and an uninstaller. The steps that decide who may read or change the installation are
 ; in QuillmarkSetup.dll (installer/helper), called through the System plugin.
 ;
-;   makensis -DVERSION=5.0.0.5 -DAGENT_EXE=path\Quillmark.exe -DHELPER_DLL=path\QuillmarkSetup.dll
+;   makensis -WX -INPUTCHARSET UTF8 -DVERSION=5.0.0.5 -DAGENT_EXE=path\Quillmark.exe
+;            -DHELPER_DLL=path\QuillmarkSetup.dll
 ;            -DUNINSTALL_LAUNCHER=path\uninstall.exe -DOUTFILE=path\setup.exe quillmark.nsi
 ;
 ; Silent deployment (see the README's "Installing on Windows"):
@@ -36,6 +37,7 @@ SetCompressor /SOLID lzma
 !define EXIT_NEWER_INSTALLED 1638
 
 Name "Quillmark ${VERSION}"
+BrandingText "Quillmark ${VERSION}"
 OutFile "${OUTFILE}"
 InstallDir "$PROGRAMFILES64\Quillmark"
 InstallDirRegKey HKLM "${UNINSTALL_KEY}" "InstallLocation"
@@ -125,6 +127,21 @@ FunctionEnd
 !insertmacro WriteFailureFunction ""
 !insertmacro WriteFailureFunction "un."
 
+; A refusal a person may meet before the pages: MESSAGE as ReportFailure gives it when silent,
+; SHOWN (in the person's language) otherwise.
+!macro ReportRefusal MESSAGE SHOWN CODE
+  ${If} ${Silent}
+    !insertmacro ReportFailure "${MESSAGE}" ${CODE}
+  ${Else}
+    MessageBox MB_OK|MB_ICONSTOP "${SHOWN}"
+    SetErrorLevel ${CODE}
+  ${EndIf}
+!macroend
+
+Var FolderCheckCode ; the helper's code behind CheckInstallFolder's answer
+
+!include "setup_pages.nsh"
+
 !define UN ""
 
 ; NSIS reads the first NSIS_MAX_STRLEN - 1 characters of the command line and would silently work
@@ -178,7 +195,7 @@ Function CheckDowngrade
   ${AndIf} $AllowDowngrade = 0
     ${VersionCompare} "${VERSION}" "$0" $1
     ${If} $1 = 2
-      !insertmacro ReportFailure "Quillmark $0 is installed, newer than this setup's ${VERSION}. Setup made no changes; /ALLOWDOWNGRADE installs the older version." ${EXIT_NEWER_INSTALLED}
+      !insertmacro ReportRefusal "Quillmark $0 is installed, newer than this setup's ${VERSION}. Setup made no changes; /ALLOWDOWNGRADE installs the older version." "$(NewerInstalled)" ${EXIT_NEWER_INSTALLED}
       Quit
     ${EndIf}
   ${EndIf}
@@ -189,6 +206,7 @@ Function CheckInstallFolder
   Push $1
   StrCpy $1 $INSTDIR
   !insertmacro Helper QmCheckInstallFolder "w r1"
+  StrCpy $FolderCheckCode $0
   ${If} $0 S== "0"
     StrCpy $0 ""
   ${ElseIf} $0 S== "145"
@@ -204,6 +222,7 @@ Function CheckInstallFolder
 FunctionEnd
 
 Function .onInit
+  !insertmacro ChooseLanguage
   SetRegView 64
   InitPluginsDir
   File "/oname=$PLUGINSDIR\QuillmarkSetup.dll" "${HELPER_DLL}"
@@ -214,13 +233,13 @@ Function .onInit
   ${IfThen} $0 S== "1" ${|} SetSilent silent ${|}
   Call CheckCommandLineLength
   ${IfNot} ${RunningX64}
-    !insertmacro ReportFailure "Quillmark needs 64-bit Windows." ${EXIT_STEP_FAILED}
+    !insertmacro ReportRefusal "Quillmark needs 64-bit Windows." "$(Needs64Bit)" ${EXIT_STEP_FAILED}
     Quit
   ${EndIf}
   UserInfo::GetAccountType
   Pop $0
   ${If} $0 != "Admin"
-    !insertmacro ReportFailure "administrator rights are needed to install Quillmark." ${EXIT_NOT_ADMIN}
+    !insertmacro ReportRefusal "administrator rights are needed to install Quillmark." "$(NeedsAdminInstall)" ${EXIT_NOT_ADMIN}
     Quit
   ${EndIf}
   Call ReadSettingArguments
@@ -253,15 +272,13 @@ Function .onInit
   ${EndIf}
 FunctionEnd
 
-!include "pages.nsh"
-
 ; The settings as $SettingsMode says: kept, or written (with the CA bundle copied beside them).
 Function InstallSettings
   ${If} $SettingsMode == "keep"
     !insertmacro LogStep "settings file kept: $INSTDIR\quillmark.ini"
     Return
   ${EndIf}
-  DetailPrint "Writing quillmark.ini (Administrators and SYSTEM only)"
+  DetailPrint "$(DetailSettings)"
   StrCpy $1 ""
   ${If} $CaBundle != ""
     StrCpy $1 $CaBundle
@@ -297,7 +314,7 @@ FunctionEnd
 Section "Quillmark"
   SetRegView 64
   ; Before anything is written into it: the folder's list, then the log folder's.
-  DetailPrint "Protecting $INSTDIR (Administrators and SYSTEM full control, Users read)"
+  DetailPrint "$(DetailProtecting)"
   StrCpy $1 $INSTDIR
   StrCpy $2 $StepLog
   !insertmacro Helper QmProtectInstallFolder "w r1, w r2"
@@ -311,7 +328,7 @@ Section "Quillmark"
 
   ; Only the agents of this installation (and of the one it replaces), and only once they ended
   ; are their files replaced.
-  DetailPrint "Ending the agent running from $INSTDIR, if any"
+  DetailPrint "$(DetailStopping)"
   !insertmacro Helper QmStopAgents "w r1, w r2"
   ${If} $0 S!= "0"
     !insertmacro StepFailed "the agent running from $INSTDIR did not end (error $0)."
@@ -347,7 +364,7 @@ Section "Quillmark"
 
   Call InstallSettings
 
-  DetailPrint "Registering the scheduled task ${TASK_NAME} ($TaskKind)"
+  DetailPrint "$(DetailTask)"
   Call RegisterTask
   ${If} $0 S!= "0"
     !insertmacro StepFailed "cannot register the scheduled task ${TASK_NAME}: $0."
@@ -431,15 +448,16 @@ FunctionEnd
 ; The uninstaller proper runs from a copy in a temporary folder, started by uninstall.exe with
 ; _?=<install folder>.
 Function un.onInit
+  !insertmacro ChooseLanguage
   SetRegView 64
   UserInfo::GetAccountType
   Pop $0
   ${If} $0 != "Admin"
-    !insertmacro ReportFailure "administrator rights are needed to uninstall Quillmark." ${EXIT_NOT_ADMIN}
+    !insertmacro ReportRefusal "administrator rights are needed to uninstall Quillmark." "$(NeedsAdminUninstall)" ${EXIT_NOT_ADMIN}
     Quit
   ${EndIf}
   ${IfNot} ${FileExists} "$INSTDIR\uninstall.dat"
-    !insertmacro ReportFailure "there is no Quillmark installation in $INSTDIR." ${EXIT_STEP_FAILED}
+    !insertmacro ReportRefusal "there is no Quillmark installation in $INSTDIR." "$(NoInstallation)" ${EXIT_STEP_FAILED}
     Quit
   ${EndIf}
   InitPluginsDir
