@@ -87,6 +87,9 @@
   "Cannot examine the folder $INSTDIR (error $FolderCheckCode)." \
   "无法检查文件夹 $INSTDIR（错误 $FolderCheckCode）。"
 
+; Above a failure's reason (English, as the silent path logs it) when it is shown.
+!insertmacro Text FailureLead "Cannot continue:$\r$\n$\r$\n" "无法继续，原因如下（英文）：$\r$\n$\r$\n"
+
 ; What setup refuses before its pages.
 !insertmacro Text Needs64Bit "Quillmark needs 64-bit Windows." "Quillmark 需要 64 位 Windows。"
 !insertmacro Text NeedsAdminInstall \

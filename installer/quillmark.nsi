@@ -116,7 +116,8 @@ Function ${UN}WriteFailure
       FileClose $1
     ${EndIf}
   ${Else}
-    MessageBox MB_OK|MB_ICONSTOP "$0"
+    ; The reason stays as the log has it; a Chinese reader is told first what it is.
+    MessageBox MB_OK|MB_ICONSTOP "$(FailureLead)$0"
   ${EndIf}
   Pop $3
   Pop $2
