@@ -10,7 +10,8 @@ endif()
 
 # NAME=FILE: the files setup embeds, each known to the script as ${NAME}.
 set(QM_SETUP_INPUTS AGENT_EXE=${quillmark_SHIPPED} CONSOLE_EXE=${quillmark_console_SHIPPED}
-  HELPER_DLL=${quillmark_setup_SHIPPED} UNINSTALL_LAUNCHER=${qm_uninstall_launcher_SHIPPED})
+  HELPER_DLL=${quillmark_setup_SHIPPED} UNINSTALL_LAUNCHER=${qm_uninstall_launcher_SHIPPED}
+  ICON_FILE=${CMAKE_SOURCE_DIR}/src/platform/win32/resources/quillmark.ico)
 
 set(QM_SETUP_EXE ${CMAKE_BINARY_DIR}/Quillmark-${PROJECT_VERSION}-setup.exe)
 set(qm_setup_files)
@@ -25,7 +26,9 @@ if(QM_SIGN)
   set(qm_signed " (signed)")
 endif()
 file(GLOB QM_INSTALLER_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/installer/*.nsi
-  ${CMAKE_SOURCE_DIR}/installer/*.nsh)
+  ${CMAKE_SOURCE_DIR}/installer/*.nsh ${CMAKE_SOURCE_DIR}/installer/images/*.bmp)
+# The scripts are UTF-8 (the Chinese texts); a warning, such as a text missing in one language,
+# fails the build.
 add_custom_command(OUTPUT ${QM_SETUP_EXE}
   COMMAND ${QM_SIGN_ENV} ${CMAKE_SOURCE_DIR}/scripts/make-setup --version ${PROJECT_VERSION}
     ${qm_make_setup_sign} --work-dir ${CMAKE_BINARY_DIR}/setup-stage ${QM_SETUP_EXE}

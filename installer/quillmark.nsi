@@ -1,11 +1,11 @@
 ; Setup of the Quillmark agent: Quillmark.exe and its console companion Quillmark.com in a
-; protected folder, quillmark.ini from a settings
-; file, the command line, an earlier installation or the settings page, a scheduled task, the event
-; source, and an uninstaller. The steps that decide who may read or change the installation are
+; protected folder, quillmark.ini from a settings file, the command line, an earlier installation
+; or the settings page, a scheduled task, the event source, and an uninstaller. The steps that decide who may read or change the installation are
 ; in QuillmarkSetup.dll (installer/helper), called through the System plugin.
 ;
-;   makensis -DVERSION=5.0.0.5 -DAGENT_EXE=path\Quillmark.exe -DCONSOLE_EXE=path\Quillmark.com
-;            -DHELPER_DLL=path\QuillmarkSetup.dll -DUNINSTALL_LAUNCHER=path\uninstall.exe
+;   makensis -WX -INPUTCHARSET UTF8 -DVERSION=5.0.0.5 -DAGENT_EXE=path\Quillmark.exe
+;            -DCONSOLE_EXE=path\Quillmark.com -DHELPER_DLL=path\QuillmarkSetup.dll
+;            -DUNINSTALL_LAUNCHER=path\uninstall.exe -DICON_FILE=path\quillmark.ico
 ;            -DOUTFILE=path\setup.exe quillmark.nsi
 ; (scripts/make-setup stages these files with the release time and runs it).
 ;
@@ -20,8 +20,8 @@
 ; administrator rights, 1638 when a newer version is installed, 2 when a step fails (1 is NSIS's
 ; own for a cancelled interactive setup).
 
-!ifndef VERSION | AGENT_EXE | CONSOLE_EXE | HELPER_DLL | UNINSTALL_LAUNCHER | OUTFILE
-  !error "define VERSION, AGENT_EXE, CONSOLE_EXE, HELPER_DLL, UNINSTALL_LAUNCHER and OUTFILE (-DVERSION=... ...)"
+!ifndef VERSION | AGENT_EXE | CONSOLE_EXE | HELPER_DLL | UNINSTALL_LAUNCHER | ICON_FILE | OUTFILE
+  !error "define VERSION, AGENT_EXE, CONSOLE_EXE, HELPER_DLL, UNINSTALL_LAUNCHER, ICON_FILE and OUTFILE (-DVERSION=... ...)"
 !endif
 
 ; A signed release (scripts/make-setup --sign): the uninstaller is signed before setup embeds it,
@@ -46,6 +46,7 @@ SetCompressor /SOLID lzma
 !define EXIT_NEWER_INSTALLED 1638
 
 Name "Quillmark ${VERSION}"
+BrandingText "Quillmark ${VERSION}"
 OutFile "${OUTFILE}"
 InstallDir "$PROGRAMFILES64\Quillmark"
 InstallDirRegKey HKLM "${UNINSTALL_KEY}" "InstallLocation"
@@ -124,7 +125,8 @@ Function ${UN}WriteFailure
       FileClose $1
     ${EndIf}
   ${Else}
-    MessageBox MB_OK|MB_ICONSTOP "$0"
+    ; The reason stays as the log has it; a Chinese reader is told first what it is.
+    MessageBox MB_OK|MB_ICONSTOP "$(FailureLead)$0"
   ${EndIf}
   Pop $3
   Pop $2
@@ -134,6 +136,21 @@ FunctionEnd
 !macroend
 !insertmacro WriteFailureFunction ""
 !insertmacro WriteFailureFunction "un."
+
+; A refusal a person may meet before the pages: MESSAGE as ReportFailure gives it when silent,
+; SHOWN (in the person's language) otherwise.
+!macro ReportRefusal MESSAGE SHOWN CODE
+  ${If} ${Silent}
+    !insertmacro ReportFailure "${MESSAGE}" ${CODE}
+  ${Else}
+    MessageBox MB_OK|MB_ICONSTOP "${SHOWN}"
+    SetErrorLevel ${CODE}
+  ${EndIf}
+!macroend
+
+Var FolderCheckCode ; the helper's code behind CheckInstallFolder's answer
+
+!include "setup_pages.nsh"
 
 !define UN ""
 
@@ -188,7 +205,7 @@ Function CheckDowngrade
   ${AndIf} $AllowDowngrade = 0
     ${VersionCompare} "${VERSION}" "$0" $1
     ${If} $1 = 2
-      !insertmacro ReportFailure "Quillmark $0 is installed, newer than this setup's ${VERSION}. Setup made no changes; /ALLOWDOWNGRADE installs the older version." ${EXIT_NEWER_INSTALLED}
+      !insertmacro ReportRefusal "Quillmark $0 is installed, newer than this setup's ${VERSION}. Setup made no changes; /ALLOWDOWNGRADE installs the older version." "$(NewerInstalled)" ${EXIT_NEWER_INSTALLED}
       Quit
     ${EndIf}
   ${EndIf}
@@ -199,6 +216,7 @@ Function CheckInstallFolder
   Push $1
   StrCpy $1 $INSTDIR
   !insertmacro Helper QmCheckInstallFolder "w r1"
+  StrCpy $FolderCheckCode $0
   ${If} $0 S== "0"
     StrCpy $0 ""
   ${ElseIf} $0 S== "145"
@@ -214,6 +232,7 @@ Function CheckInstallFolder
 FunctionEnd
 
 Function .onInit
+  !insertmacro ChooseLanguage
   SetRegView 64
   InitPluginsDir
   File "/oname=$PLUGINSDIR\QuillmarkSetup.dll" "${HELPER_DLL}"
@@ -224,13 +243,13 @@ Function .onInit
   ${IfThen} $0 S== "1" ${|} SetSilent silent ${|}
   Call CheckCommandLineLength
   ${IfNot} ${RunningX64}
-    !insertmacro ReportFailure "Quillmark needs 64-bit Windows." ${EXIT_STEP_FAILED}
+    !insertmacro ReportRefusal "Quillmark needs 64-bit Windows." "$(Needs64Bit)" ${EXIT_STEP_FAILED}
     Quit
   ${EndIf}
   UserInfo::GetAccountType
   Pop $0
   ${If} $0 != "Admin"
-    !insertmacro ReportFailure "administrator rights are needed to install Quillmark." ${EXIT_NOT_ADMIN}
+    !insertmacro ReportRefusal "administrator rights are needed to install Quillmark." "$(NeedsAdminInstall)" ${EXIT_NOT_ADMIN}
     Quit
   ${EndIf}
   Call ReadSettingArguments
@@ -263,15 +282,13 @@ Function .onInit
   ${EndIf}
 FunctionEnd
 
-!include "pages.nsh"
-
 ; The settings as $SettingsMode says: kept, or written (with the CA bundle copied beside them).
 Function InstallSettings
   ${If} $SettingsMode == "keep"
     !insertmacro LogStep "settings file kept: $INSTDIR\quillmark.ini"
     Return
   ${EndIf}
-  DetailPrint "Writing quillmark.ini (Administrators and SYSTEM only)"
+  DetailPrint "$(DetailSettings)"
   StrCpy $1 ""
   ${If} $CaBundle != ""
     StrCpy $1 $CaBundle
@@ -307,7 +324,7 @@ FunctionEnd
 Section "Quillmark"
   SetRegView 64
   ; Before anything is written into it: the folder's list, then the log folder's.
-  DetailPrint "Protecting $INSTDIR (Administrators and SYSTEM full control, Users read)"
+  DetailPrint "$(DetailProtecting)"
   StrCpy $1 $INSTDIR
   StrCpy $2 $StepLog
   !insertmacro Helper QmProtectInstallFolder "w r1, w r2"
@@ -321,7 +338,7 @@ Section "Quillmark"
 
   ; Only the agents of this installation (and of the one it replaces), and only once they ended
   ; are their files replaced.
-  DetailPrint "Ending the agent running from $INSTDIR, if any"
+  DetailPrint "$(DetailStopping)"
   !insertmacro Helper QmStopAgents "w r1, w r2"
   ${If} $0 S!= "0"
     !insertmacro StepFailed "the agent running from $INSTDIR did not end (error $0)."
@@ -363,7 +380,7 @@ Section "Quillmark"
 
   Call InstallSettings
 
-  DetailPrint "Registering the scheduled task ${TASK_NAME} ($TaskKind)"
+  DetailPrint "$(DetailTask)"
   Call RegisterTask
   ${If} $0 S!= "0"
     !insertmacro StepFailed "cannot register the scheduled task ${TASK_NAME}: $0."
@@ -447,15 +464,16 @@ FunctionEnd
 ; The uninstaller proper runs from a copy in a temporary folder, started by uninstall.exe with
 ; _?=<install folder>.
 Function un.onInit
+  !insertmacro ChooseLanguage
   SetRegView 64
   UserInfo::GetAccountType
   Pop $0
   ${If} $0 != "Admin"
-    !insertmacro ReportFailure "administrator rights are needed to uninstall Quillmark." ${EXIT_NOT_ADMIN}
+    !insertmacro ReportRefusal "administrator rights are needed to uninstall Quillmark." "$(NeedsAdminUninstall)" ${EXIT_NOT_ADMIN}
     Quit
   ${EndIf}
   ${IfNot} ${FileExists} "$INSTDIR\uninstall.dat"
-    !insertmacro ReportFailure "there is no Quillmark installation in $INSTDIR." ${EXIT_STEP_FAILED}
+    !insertmacro ReportRefusal "there is no Quillmark installation in $INSTDIR." "$(NoInstallation)" ${EXIT_STEP_FAILED}
     Quit
   ${EndIf}
   InitPluginsDir

@@ -24,6 +24,8 @@ Var Proxy
 Var SettingsGiven ; 1 when the settings came from the command line or a settings file
 Var SettingsFile ; the file named by /SETTINGS=
 Var SettingsError ; the first problem found, empty when the settings are complete
+Var SettingsErrorField ; the setting it is about (COLLECT_KEY...), for the settings page
+Var SettingsErrorMissing ; 1 when that setting is missing, 0 when it is malformed
 Var SettingsMode ; given, keep (the installed quillmark.ini stays) or carry (from InstalledDir)
 Var InstalledDir ; the folder of the installation in the Apps entry, if any
 Var TaskKind ; system or logon (/TASK=)
@@ -163,11 +165,18 @@ Function AllCharsIn
 FunctionEnd
 
 !macro _SettingMissing NAME
+  StrCpy $SettingsErrorField ${NAME}
+  StrCpy $SettingsErrorMissing 1
   ${If} $SettingsFile != ""
     StrCpy $SettingsError "The setting ${NAME} is missing from [DEPLOY] of the settings file."
   ${Else}
     StrCpy $SettingsError "The setting ${NAME} is missing (/${NAME}=...)."
   ${EndIf}
+!macroend
+
+!macro _SettingMalformed NAME
+  StrCpy $SettingsErrorField ${NAME}
+  StrCpy $SettingsErrorMissing 0
 !macroend
 
 !macro _CheckLengthAndChars NAME VALUE LENGTH ALPHABET EXPECTED
@@ -182,6 +191,7 @@ FunctionEnd
       ${If} $0 <> ${LENGTH}
       ${OrIf} $CheckResult = 0
         StrCpy $SettingsError "The setting ${NAME} is malformed: it must be ${EXPECTED}."
+        !insertmacro _SettingMalformed ${NAME}
       ${EndIf}
     ${EndIf}
   ${EndIf}
@@ -211,6 +221,7 @@ FunctionEnd
       ${OrIf} $1 == ""
       ${OrIf} $CheckResult = 0
         StrCpy $SettingsError "The setting ${NAME} is malformed: it must be an ${SCHEMES} address (${FORM}) without spaces."
+        !insertmacro _SettingMalformed ${NAME}
       ${EndIf}
     ${EndIf}
   ${EndIf}
@@ -243,6 +254,7 @@ FunctionEnd
     ${If} $0 == ""
     ${OrIf} $CheckResult = 0
       StrCpy $SettingsError "The setting PROXY is malformed: it must be a proxy address (http://host[:port], socks5://host[:port] or socks5h://host[:port]) without spaces."
+      !insertmacro _SettingMalformed PROXY
     ${EndIf}
   ${EndIf}
 !macroend
@@ -267,6 +279,7 @@ Function CheckSettings
   Push $3
   Push $4
   StrCpy $SettingsError ""
+  StrCpy $SettingsErrorField ""
   !insertmacro _CheckLengthAndChars COLLECT_KEY $CollectKey 39 "${BASE64_ALPHABET}" "39 Base64-alphabet characters"
   !insertmacro _CheckLengthAndChars LOG_KEY $LogKey 39 "${BASE64_ALPHABET}" "39 Base64-alphabet characters"
   !insertmacro _CheckLengthAndChars INFOQRY_APPID $InfoQueryAppId 32 "${LOWER_HEX}" "32 lower-case hexadecimal characters"
@@ -284,6 +297,7 @@ Function CheckSettings
     ${OrIfNot} ${FileExists} $CaBundle
     ${OrIf} ${FileExists} "$CaBundle\*.*"
       StrCpy $SettingsError "The setting CA_BUNDLE is malformed: it must be the full path of an existing PEM file."
+      !insertmacro _SettingMalformed CA_BUNDLE
     ${EndIf}
   ${EndIf}
   Pop $4

@@ -5,13 +5,6 @@
 
 namespace {
 
-std::wstring ProbePath() {
-  wchar_t path[MAX_PATH];
-  DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-  std::wstring self(path, length);
-  return self.substr(0, self.find_last_of(L'\\') + 1) + L"qm-setup-probe.exe";
-}
-
 // Quillmark.exe (a copy of the probe, sleeping) running from `folder`.
 HANDLE StartAgentIn(const std::wstring& folder) {
   CreateDirectoryW(folder.c_str(), nullptr);

@@ -90,3 +90,17 @@ QM_EXPORT int QmLogStep(LPCWSTR stepLog, LPCWSTR text) {
   setup::StepLog(Text(stepLog)).Append(Text(text));
   return 0;
 }
+
+// The finish page's check; `agentStatus` receives the agent's exit status (WAIT_TIMEOUT when it
+// was ended after `timeoutSeconds`).
+QM_EXPORT int QmRunCheck(LPCWSTR folder, LPCWSTR report, LPCWSTR okHeading, LPCWSTR problemsHeading,
+                         LPCWSTR failedHeading, LPCWSTR timedOutHeading, int timeoutSeconds,
+                         int* agentStatus) {
+  const setup::CheckHeadings headings = {Text(okHeading), Text(problemsHeading),
+                                         Text(failedHeading), Text(timedOutHeading)};
+  DWORD status = 0;
+  const DWORD result = setup::RunInstallationCheck(
+      Text(folder), Text(report), headings, static_cast<DWORD>(timeoutSeconds) * 1000, status);
+  if (agentStatus != nullptr) *agentStatus = static_cast<int>(status);
+  return static_cast<int>(result);
+}

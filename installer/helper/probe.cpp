@@ -1,6 +1,10 @@
 // qm-setup-probe: what the setup program's test reads under Wine.
 //   qm-setup-probe sddl PATH...   each path's owner and access list as SDDL ("PATH<TAB>SDDL")
 //   qm-setup-probe sleep SECONDS  stays alive that long (copied as Quillmark.exe: a running agent)
+//   qm-setup-probe --check        copied as Quillmark.exe, stands in for the agent's check: prints
+//                                 its working folder and a Chinese line (ANSI code page) on
+//                                 standard output and one on standard error, waits
+//                                 QM_PROBE_CHECK_SLEEP seconds, exits QM_PROBE_CHECK_STATUS (1)
 #include <cstdio>
 #include <cstdlib>
 
@@ -31,6 +35,20 @@ int wmain(int argc, wchar_t** argv) {
     Sleep(static_cast<DWORD>(_wtoi(argv[2])) * 1000);
     return 0;
   }
-  std::fputs("usage: qm-setup-probe sddl PATH... | sleep SECONDS\n", stderr);
+  if (command == L"--check" && argc == 2) {
+    wchar_t folder[MAX_PATH];
+    GetCurrentDirectoryW(MAX_PATH, folder);
+    const std::string line = "folder " + setup::Narrow(folder, CP_ACP) + "\n  PROBLEM  " +
+                             setup::Narrow(L"\x65E0\x6CD5\x8FDE\x63A5", CP_ACP) + "\n";
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fflush(stdout);
+    std::fputs("on standard error\n", stderr);
+    std::fflush(stderr);
+    const char* seconds = std::getenv("QM_PROBE_CHECK_SLEEP");
+    if (seconds != nullptr) Sleep(static_cast<DWORD>(std::atoi(seconds)) * 1000);
+    const char* status = std::getenv("QM_PROBE_CHECK_STATUS");
+    return status != nullptr ? std::atoi(status) : 1;
+  }
+  std::fputs("usage: qm-setup-probe sddl PATH... | sleep SECONDS | --check\n", stderr);
   return 2;
 }

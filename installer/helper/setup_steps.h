@@ -80,6 +80,23 @@ std::wstring TaskDefinitionXml(TaskKind kind, const std::wstring& folder);
 // Writes TaskDefinitionXml to `path` as UTF-16 with a byte-order mark, as schtasks reads it.
 DWORD WriteTaskDefinition(const std::wstring& path, TaskKind kind, const std::wstring& folder);
 
+// What the finish page's check writes above the agent's report, by how the check ended: status
+// 0 (nothing to do), 1 (problems found), another status (followed by it), or not ended in time.
+struct CheckHeadings {
+  std::wstring ok;
+  std::wstring problems;
+  std::wstring failed;
+  std::wstring timedOut;
+};
+
+// Runs folder\Quillmark.exe --check in `folder`, ends it after `timeoutMs`, and writes `report`
+// (UTF-16 with a byte-order mark, CRLF, as Notepad reads it): the heading its ending calls for, a
+// blank line, then what the agent printed (standard output and error, in the ANSI code page).
+// `agentStatus` is its exit status, or WAIT_TIMEOUT. Fails only when the agent cannot be
+// started or the report cannot be written.
+DWORD RunInstallationCheck(const std::wstring& folder, const std::wstring& report,
+                           const CheckHeadings& headings, DWORD timeoutMs, DWORD& agentStatus);
+
 // True when one argument of the process's own command line equals `argument` exactly (the
 // whole command line, however long, as the system passed it).
 bool CommandLineHasArgument(const std::wstring& argument);

@@ -82,4 +82,12 @@ inline std::string ReadStepLog(const TestFolder& folder) {
   return TestFolder::Read(folder / L"steps.log");
 }
 
+// qm-setup-probe.exe, built beside the tests: copied as Quillmark.exe, it stands in for the agent.
+inline std::wstring ProbePath() {
+  wchar_t path[MAX_PATH];
+  DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+  std::wstring self(path, length);
+  return self.substr(0, self.find_last_of(L'\\') + 1) + L"qm-setup-probe.exe";
+}
+
 inline std::string Utf8(const std::wstring& text) { return setup::Narrow(text, CP_UTF8); }
