@@ -2,6 +2,7 @@
 //   System::Call '$PLUGINSDIR\QuillmarkSetup.dll::QmProtectInstallFolder(w "$INSTDIR", w "$0") i
 //   .r1'
 // Each returns a Win32 error code, 0 on success (QmHasArgument: 1 or 0).
+#include "settings_check.h"
 #include "setup_steps.h"
 
 #define QM_EXPORT extern "C" __declspec(dllexport)
@@ -75,6 +76,32 @@ QM_EXPORT int QmWriteSettings(LPCWSTR folder, LPCWSTR stepLog, LPCWSTR collectKe
   };
   return static_cast<int>(
       setup::WriteSettingsFile(Text(folder), settings, setup::StepLog(Text(stepLog))));
+}
+
+// The checks of settings.nsh's CheckSettings: 0 when the settings are complete and well-formed,
+// else 1 and the first problem in `message` (room for `size` characters; never a value). `source`:
+// "file" when they came from /SETTINGS=, else "parameters".
+QM_EXPORT int QmCheckSettings(LPCWSTR source, LPCWSTR collectKey, LPCWSTR logKey,
+                              LPCWSTR infoQueryAppId, LPCWSTR urlD, LPCWSTR urlYkp,
+                              LPCWSTR caBundle, LPCWSTR localClientUrl, LPCWSTR proxy,
+                              LPWSTR message, int size) {
+  setup::DeploySettings settings;
+  settings.collectKey = Text(collectKey);
+  settings.logKey = Text(logKey);
+  settings.infoQueryAppId = Text(infoQueryAppId);
+  settings.urlD = Text(urlD);
+  settings.urlYkp = Text(urlYkp);
+  settings.caBundle = Text(caBundle);
+  settings.localClientUrl = Text(localClientUrl);
+  settings.proxy = Text(proxy);
+  std::wstring problem = setup::CheckSettings(
+      settings, Text(source) == L"file" ? setup::SettingsSource::kFile
+                                        : setup::SettingsSource::kSetupParameters);
+  if (size <= 0) return problem.empty() ? 0 : 1;
+  if (problem.size() >= static_cast<size_t>(size)) problem.resize(static_cast<size_t>(size) - 1);
+  problem.copy(message, problem.size());
+  message[problem.size()] = L'\0';
+  return problem.empty() ? 0 : 1;
 }
 
 // `kind`: "system" or "logon".

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,15 +24,19 @@ extern const wchar_t kSettingsFileName[];  // quillmark.ini
 extern const wchar_t kCaBundleFileName[];  // ca-bundle.pem, named relative to the program's folder
 extern const wchar_t kLogFolderName[];     // log
 
-// Appends one UTF-8 line per step to a text file; an empty path logs nothing. The log tells the
-// order of the steps and the descriptors given to the system, never a setting's value.
+// Appends one UTF-8 line per step to a text file (none with an empty path) and hands it to `echo`
+// when given (the MSI package's log). The log tells the order of the steps and the descriptors
+// given to the system, never a setting's value.
 class StepLog {
  public:
-  explicit StepLog(std::wstring path) : path_(std::move(path)) {}
+  using Echo = std::function<void(const std::wstring&)>;
+  explicit StepLog(std::wstring path, Echo echo = nullptr)
+      : path_(std::move(path)), echo_(std::move(echo)) {}
   void Append(const std::wstring& line) const;
 
  private:
   std::wstring path_;
+  Echo echo_;
 };
 
 // The owner and access list of a file or folder as SDDL ("O:BAD:P(A;;FA;;;BA)..."); empty when it
@@ -79,6 +84,15 @@ std::wstring TaskDefinitionXml(TaskKind kind, const std::wstring& folder);
 
 // Writes TaskDefinitionXml to `path` as UTF-16 with a byte-order mark, as schtasks reads it.
 DWORD WriteTaskDefinition(const std::wstring& path, TaskKind kind, const std::wstring& folder);
+
+extern const wchar_t kTaskName[];  // Quillmark
+
+// Runs the system's schtasks.exe with `arguments` (no window) and waits for it; its exit status
+// goes to the step log. ERROR_FUNCTION_FAILED when that status is not 0.
+DWORD RunTaskScheduler(const std::wstring& arguments, const StepLog& log);
+
+// Writes the definition to folder\log\task.xml and registers (or replaces) the task from it.
+DWORD RegisterTask(const std::wstring& folder, TaskKind kind, const StepLog& log);
 
 // True when one argument of the process's own command line equals `argument` exactly (the
 // whole command line, however long, as the system passed it).
