@@ -37,11 +37,19 @@ std::wstring Property(MSIHANDLE install, const wchar_t* name) {
 }
 
 void Report(MSIHANDLE install, INSTALLMESSAGE kind, const std::wstring& text) {
-  MSIHANDLE record = MsiCreateRecord(1);
+  MSIHANDLE record = MsiCreateRecord(0);
   if (record == 0) return;
-  // Field 0 is a template: the text goes into field 1, so no "[...]" in it is taken for one.
-  MsiRecordSetStringW(record, 0, L"[1]");
-  MsiRecordSetStringW(record, 1, text.c_str());
+  // The record's text is formatted: "[DEPLOY]" would name a property. Each bracket or brace stands
+  // for itself escaped ("[\[]").
+  std::wstring escaped;
+  for (wchar_t c : text) {
+    if (c == L'[' || c == L']' || c == L'{' || c == L'}') {
+      escaped += std::wstring(L"[\\") + c + L"]";
+    } else {
+      escaped += c;
+    }
+  }
+  MsiRecordSetStringW(record, 0, escaped.c_str());
   MsiProcessMessage(install, kind, record);
   MsiCloseHandle(record);
 }
@@ -104,6 +112,19 @@ std::wstring SetupProgramFolder() {
   return folder;
 }
 
+// True when another product of this package's UpgradeCode is installed: the version that replaces
+// this one, installed before this one is removed.
+bool AnotherVersionInstalled(MSIHANDLE install) {
+  const std::wstring upgradeCode = Property(install, L"UpgradeCode");
+  const std::wstring productCode = Property(install, L"ProductCode");
+  wchar_t code[39];
+  for (DWORD index = 0;
+       MsiEnumRelatedProductsW(upgradeCode.c_str(), 0, index, code) == ERROR_SUCCESS; ++index) {
+    if (CompareStringOrdinal(code, -1, productCode.c_str(), -1, TRUE) != CSTR_EQUAL) return true;
+  }
+  return false;
+}
+
 bool SetActionData(MSIHANDLE install, const wchar_t* action,
                    const std::vector<std::pair<std::wstring, std::wstring>>& fields) {
   std::wstring data;
@@ -132,27 +153,20 @@ bool DeleteIfPresent(const std::wstring& path) {
   return DeleteFileW(path.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND;
 }
 
-void DeleteTree(const std::wstring& folder) {
-  WIN32_FIND_DATAW data;
-  HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &data);
-  if (find != INVALID_HANDLE_VALUE) {
-    do {
-      const std::wstring name = data.cFileName;
-      if (name == L"." || name == L"..") continue;
-      const std::wstring child = folder + L"\\" + name;
-      // A link is removed, never followed.
-      if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
-          (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
-        DeleteTree(child);
-      } else if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        RemoveDirectoryW(child.c_str());
-      } else {
-        DeleteFileW(child.c_str());
-      }
-    } while (FindNextFileW(find, &data));
-    FindClose(find);
-  }
-  RemoveDirectoryW(folder.c_str());
+using Data = std::map<std::wstring, std::wstring>;
+
+// Runs the step of a deferred action with its data, its folder and the log; the step returns ""
+// or why it failed, which ends the installation.
+template <typename Step>
+UINT RunDeferred(MSIHANDLE install, Step step) {
+  Data data;
+  if (!ActionData(install, data)) return Fail(install, L"the action data is damaged.");
+  const std::wstring folder = data[L"FOLDER"];
+  const StepLog log = DeferredLog(install, folder);
+  const std::wstring failure = step(data, folder, log);
+  if (failure.empty()) return ERROR_SUCCESS;
+  log.Append(L"failed: " + failure);
+  return Fail(install, failure);
 }
 
 }  // namespace
@@ -184,14 +198,17 @@ QM_MSI_ACTION QmMsiPrepare(MSIHANDLE install) {
   const std::wstring folder = setup::FullPath(Property(install, L"INSTALLDIR"));
   if (CompareStringOrdinal(Property(install, L"REMOVE").c_str(), -1, L"ALL", -1, TRUE) ==
       CSTR_EQUAL) {
+    // Removed by the upgrade to another version (UPGRADINGPRODUCTCODE; Wine's
+    // RemoveExistingProducts does not set it, but the new version is installed by then): the
+    // settings are that version's.
+    const bool upgrading =
+        !Property(install, L"UPGRADINGPRODUCTCODE").empty() || AnotherVersionInstalled(install);
     const std::wstring purge = Property(install, L"PURGE");
-    const bool ok =
-        SetActionData(install, L"QmMsiStopAgents", {{L"FOLDER", folder}}) &&
-        SetActionData(
-            install, L"QmMsiRemove",
-            {{L"FOLDER", folder},
-             {L"UPGRADING", Property(install, L"UPGRADINGPRODUCTCODE").empty() ? L"0" : L"1"},
-             {L"PURGE", !purge.empty() && purge != L"0" ? L"1" : L"0"}});
+    const bool ok = SetActionData(install, L"QmMsiStopAgents", {{L"FOLDER", folder}}) &&
+                    SetActionData(install, L"QmMsiRemove",
+                                  {{L"FOLDER", folder},
+                                   {L"UPGRADING", upgrading ? L"1" : L"0"},
+                                   {L"PURGE", !purge.empty() && purge != L"0" ? L"1" : L"0"}});
     return ok ? ERROR_SUCCESS : Fail(install, L"cannot prepare the uninstall.");
   }
 
@@ -222,7 +239,8 @@ QM_MSI_ACTION QmMsiPrepare(MSIHANDLE install) {
     for (auto& pair : plan.settings.Pairs()) settings.push_back(std::move(pair));
   }
   const bool ok =
-      SetActionData(install, L"QmMsiProtectFolder", {{L"FOLDER", plan.folder}}) &&
+      SetActionData(install, L"QmMsiProtectFolder",
+                    {{L"FOLDER", plan.folder}, {L"VERSION", request.version}}) &&
       SetActionData(install, L"QmMsiStopAgents", {{L"FOLDER", plan.folder}}) &&
       SetActionData(install, L"QmMsiInstallRollback",
                     {{L"FOLDER", plan.folder}, {L"FIRST", plan.firstInstall ? L"1" : L"0"}}) &&
@@ -241,16 +259,21 @@ QM_MSI_ACTION QmMsiForget(MSIHANDLE install) {
 
 // The install folder and its log folder get their access lists before any file is written.
 QM_MSI_ACTION QmMsiProtectFolder(MSIHANDLE install) {
-  std::map<std::wstring, std::wstring> data;
+  Data data;
   if (!ActionData(install, data)) return Fail(install, L"the action data is damaged.");
   const std::wstring& folder = data[L"FOLDER"];
-  // The log folder does not exist before this step: its lines are written once it does, as the
-  // step log of this installation.
+  // The log folder may not exist before this step: its lines are written once it does.
   std::vector<std::wstring> lines;
   StepLog log(L"", [install, &lines](const std::wstring& line) {
     lines.push_back(line);
     Report(install, INSTALLMESSAGE_INFO, line);
   });
+  SYSTEMTIME now;
+  GetLocalTime(&now);
+  wchar_t time[32];
+  swprintf(time, 32, L"%04u-%02u-%02u %02u:%02u:%02u", now.wYear, now.wMonth, now.wDay, now.wHour,
+           now.wMinute, now.wSecond);
+  log.Append(L"MSI package of Quillmark " + data[L"VERSION"] + L", " + time + L": " + folder);
   DWORD error = setup::ProtectInstallFolder(folder, log);
   std::wstring failure;
   if (error != ERROR_SUCCESS) {
@@ -260,119 +283,99 @@ QM_MSI_ACTION QmMsiProtectFolder(MSIHANDLE install) {
         L"cannot give the folder " + folder + L"\\log its access list " + ErrorText(error) + L".";
   }
   if (!failure.empty()) log.Append(L"failed: " + failure);
-  const std::wstring path = StepLogPath(folder);
-  DeleteFileW(path.c_str());
-  const StepLog file(path);
+  const StepLog file(StepLogPath(folder));
   for (const std::wstring& line : lines) file.Append(line);
   return failure.empty() ? ERROR_SUCCESS : Fail(install, failure);
 }
 
 // Before files are replaced or removed: the agents running from the folder, and only those.
 QM_MSI_ACTION QmMsiStopAgents(MSIHANDLE install) {
-  std::map<std::wstring, std::wstring> data;
-  if (!ActionData(install, data)) return Fail(install, L"the action data is damaged.");
-  const std::wstring& folder = data[L"FOLDER"];
-  const StepLog log = DeferredLog(install, folder);
-  const DWORD error = setup::StopAgents(folder, log);
-  if (error == ERROR_SUCCESS) return ERROR_SUCCESS;
-  const std::wstring failure =
-      L"the agent running from " + folder + L" did not end " + ErrorText(error) + L".";
-  log.Append(L"failed: " + failure);
-  return Fail(install, failure);
+  return RunDeferred(install, [](Data&, const std::wstring& folder, const StepLog& log) {
+    const DWORD error = setup::StopAgents(folder, log);
+    return error == ERROR_SUCCESS
+               ? std::wstring()
+               : L"the agent running from " + folder + L" did not end " + ErrorText(error) + L".";
+  });
 }
 
 // Undoes a first installation's settings and task when the installation fails after them.
 QM_MSI_ACTION QmMsiInstallRollback(MSIHANDLE install) {
-  std::map<std::wstring, std::wstring> data;
-  if (!ActionData(install, data) || data[L"FIRST"] != L"1") return ERROR_SUCCESS;
-  const std::wstring& folder = data[L"FOLDER"];
-  const StepLog log = DeferredLog(install, folder);
-  setup::RunTaskScheduler(L"/Delete /TN " + std::wstring(setup::kTaskName) + L" /F", log);
-  for (const wchar_t* name : {setup::kSettingsFileName, setup::kCaBundleFileName}) {
-    if (DeleteIfPresent(folder + L"\\" + name))
-      log.Append(L"rolled back: " + folder + L"\\" + name);
-  }
-  return ERROR_SUCCESS;
+  return RunDeferred(install, [](Data& data, const std::wstring& folder, const StepLog& log) {
+    if (data[L"FIRST"] != L"1") return std::wstring();
+    setup::RunTaskScheduler(L"/Delete /TN " + std::wstring(setup::kTaskName) + L" /F", log);
+    for (const wchar_t* name : {setup::kSettingsFileName, setup::kCaBundleFileName}) {
+      const std::wstring path = folder + L"\\" + name;
+      if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES && DeleteIfPresent(path)) {
+        log.Append(L"rolled back: " + path);
+      }
+    }
+    return std::wstring();
+  });
 }
 
 // quillmark.ini: written (with the CA bundle copied beside it) or kept.
 QM_MSI_ACTION QmMsiSettings(MSIHANDLE install) {
-  std::map<std::wstring, std::wstring> data;
-  if (!ActionData(install, data)) return Fail(install, L"the action data is damaged.");
-  const std::wstring& folder = data[L"FOLDER"];
-  const StepLog log = DeferredLog(install, folder);
-  std::wstring failure;
-  if (data[L"WRITE"] != L"1") {
-    log.Append(L"settings file kept: " + folder + L"\\" + setup::kSettingsFileName);
-    return ERROR_SUCCESS;
-  }
-  setup::DeploySettings settings;
-  for (const auto& field : setup::DeploySettings::kFields)
-    settings.*field.second = data[field.first];
-  if (!settings.caBundle.empty()) {
-    const DWORD error = setup::CopyCaBundle(settings.caBundle, folder, log);
-    if (error == ERROR_INVALID_DATA) {
-      failure = settings.caBundle + L" holds no certificate (CA_BUNDLE).";
-    } else if (error != ERROR_SUCCESS) {
-      failure = L"cannot copy the CA bundle " + settings.caBundle + L" into " + folder + L" " +
-                ErrorText(error) + L".";
+  return RunDeferred(install, [](Data& data, const std::wstring& folder, const StepLog& log) {
+    if (data[L"WRITE"] != L"1") {
+      log.Append(L"settings file kept: " + folder + L"\\" + setup::kSettingsFileName);
+      return std::wstring();
     }
-    // Named relative to the program's folder, the agent's working directory.
-    settings.caBundle = setup::kCaBundleFileName;
-  } else {
-    DeleteIfPresent(folder + L"\\" + setup::kCaBundleFileName);
-  }
-  if (failure.empty()) {
+    setup::DeploySettings settings;
+    for (const auto& field : setup::DeploySettings::kFields) {
+      settings.*field.second = data[field.first];
+    }
+    if (!settings.caBundle.empty()) {
+      const DWORD error = setup::CopyCaBundle(settings.caBundle, folder, log);
+      if (error == ERROR_INVALID_DATA) {
+        return settings.caBundle + L" holds no certificate (CA_BUNDLE).";
+      }
+      if (error != ERROR_SUCCESS) {
+        return L"cannot copy the CA bundle " + settings.caBundle + L" into " + folder + L" " +
+               ErrorText(error) + L".";
+      }
+      // Named relative to the program's folder, the agent's working directory.
+      settings.caBundle = setup::kCaBundleFileName;
+    } else {
+      DeleteIfPresent(folder + L"\\" + setup::kCaBundleFileName);
+    }
     const DWORD error = setup::WriteSettingsFile(folder, settings.Pairs(), log);
-    if (error != ERROR_SUCCESS) {
-      failure = L"cannot write " + folder + L"\\" + setup::kSettingsFileName + L" " +
-                ErrorText(error) + L".";
-    }
-  }
-  if (failure.empty()) return ERROR_SUCCESS;
-  log.Append(L"failed: " + failure);
-  return Fail(install, failure);
+    return error == ERROR_SUCCESS ? std::wstring()
+                                  : L"cannot write " + folder + L"\\" + setup::kSettingsFileName +
+                                        L" " + ErrorText(error) + L".";
+  });
 }
 
 // The scheduled task, as the setup program's default (SYSTEM).
 QM_MSI_ACTION QmMsiTask(MSIHANDLE install) {
-  std::map<std::wstring, std::wstring> data;
-  if (!ActionData(install, data)) return Fail(install, L"the action data is damaged.");
-  const std::wstring& folder = data[L"FOLDER"];
-  const StepLog log = DeferredLog(install, folder);
-  const DWORD error = setup::RegisterTask(folder, setup::TaskKind::kSystem, log);
-  if (error != ERROR_SUCCESS) {
-    const std::wstring failure = std::wstring(L"cannot register the scheduled task ") +
-                                 setup::kTaskName + L" " + ErrorText(error) + L".";
-    log.Append(L"failed: " + failure);
-    return Fail(install, failure);
-  }
-  log.Append(L"installed: Quillmark " + data[L"VERSION"] + L" in " + folder);
-  return ERROR_SUCCESS;
+  return RunDeferred(install, [](Data& data, const std::wstring& folder, const StepLog& log) {
+    const DWORD error = setup::RegisterTask(folder, setup::TaskKind::kSystem, log);
+    if (error != ERROR_SUCCESS) {
+      return std::wstring(L"cannot register the scheduled task ") + setup::kTaskName + L" " +
+             ErrorText(error) + L".";
+    }
+    log.Append(L"installed: Quillmark " + data[L"VERSION"] + L" in " + folder);
+    return std::wstring();
+  });
 }
 
 // After the program's files are gone: the task and the settings (they hold the keys), and with
 // PURGE=1 the log. An upgrade keeps all of them for the version that replaces this one.
 QM_MSI_ACTION QmMsiRemove(MSIHANDLE install) {
-  std::map<std::wstring, std::wstring> data;
-  if (!ActionData(install, data)) return Fail(install, L"the action data is damaged.");
-  const std::wstring& folder = data[L"FOLDER"];
-  const StepLog log = DeferredLog(install, folder);
-  if (data[L"UPGRADING"] == L"1") {
-    log.Append(L"upgrade: settings, task and log kept in " + folder);
-    return ERROR_SUCCESS;
-  }
-  setup::RunTaskScheduler(L"/Delete /TN " + std::wstring(setup::kTaskName) + L" /F", log);
-  for (const wchar_t* name : {setup::kSettingsFileName, L"netcfg.ini", setup::kCaBundleFileName}) {
-    if (!DeleteIfPresent(folder + L"\\" + name)) {
-      const std::wstring failure =
-          L"cannot remove " + folder + L"\\" + name + L" " + ErrorText(GetLastError()) + L".";
-      log.Append(L"failed: " + failure);
-      return Fail(install, failure);
+  return RunDeferred(install, [](Data& data, const std::wstring& folder, const StepLog& log) {
+    if (data[L"UPGRADING"] == L"1") {
+      log.Append(L"upgrade: settings, task and log kept in " + folder);
+      return std::wstring();
     }
-  }
-  log.Append(L"uninstalled: the program, its settings and its task from " + folder);
-  if (data[L"PURGE"] == L"1") DeleteTree(folder + L"\\" + setup::kLogFolderName);
-  RemoveDirectoryW(folder.c_str());
-  return ERROR_SUCCESS;
+    setup::RunTaskScheduler(L"/Delete /TN " + std::wstring(setup::kTaskName) + L" /F", log);
+    for (const wchar_t* name :
+         {setup::kSettingsFileName, L"netcfg.ini", setup::kCaBundleFileName}) {
+      if (!DeleteIfPresent(folder + L"\\" + name)) {
+        return L"cannot remove " + folder + L"\\" + name + L" " + ErrorText(GetLastError()) + L".";
+      }
+    }
+    log.Append(L"uninstalled: the program, its settings and its task from " + folder);
+    if (data[L"PURGE"] == L"1") setup::RemoveFolderTree(folder + L"\\" + setup::kLogFolderName);
+    RemoveDirectoryW(folder.c_str());
+    return std::wstring();
+  });
 }

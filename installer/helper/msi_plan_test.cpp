@@ -5,18 +5,6 @@
 
 namespace {
 
-const std::wstring kKey = L"AAAAaaaa0000++++////BBBBbbbb1111CCCCccc";
-
-setup::DeploySettings Complete() {
-  setup::DeploySettings settings;
-  settings.collectKey = kKey;
-  settings.logKey = kKey;
-  settings.infoQueryAppId = L"0123456789abcdef0123456789abcdef";
-  settings.urlD = L"https://collect.example";
-  settings.urlYkp = L"https://log.example";
-  return settings;
-}
-
 TEST(ActionData, RoundTripsFieldsAndRefusesLineBreaks) {
   std::wstring data;
   ASSERT_TRUE(setup::EncodeActionData(
@@ -58,7 +46,8 @@ TEST(PlanInstall, DecidesWhereTheSettingsComeFromOrWhyNothingIsInstalled) {
   CreateDirectoryW(foreign.c_str(), nullptr);
   TestFolder::Write(foreign + L"\\notes.txt", "x");
   const std::wstring file = folder / L"deploy.ini";
-  TestFolder::Write(file, "[DEPLOY]\r\nCOLLECT_KEY=" + Utf8(kKey) + "\r\nLOG_KEY=" + Utf8(kKey) +
+  TestFolder::Write(file, "[DEPLOY]\r\nCOLLECT_KEY=" + Utf8(kTestKey) +
+                              "\r\nLOG_KEY=" + Utf8(kTestKey) +
                               "\r\nINFOQRY_APPID=0123456789abcdef0123456789abcdef\r\n"
                               "URL_D=https://file.example\r\nURL_YKP=https://file.example\r\n");
 
@@ -105,7 +94,7 @@ TEST(PlanInstall, DecidesWhereTheSettingsComeFromOrWhyNothingIsInstalled) {
     request.setupProgramFolder = c.setupProgramFolder;
     request.version = L"5.0.0.5";
     if (!c.installedVersion.empty()) request.installedVersions = {c.installedVersion};
-    if (c.settings == kProperties) request.settings = Complete();
+    if (c.settings == kProperties) request.settings = CompleteTestSettings();
     if (c.settings == kFile || c.settings == kFileAndProperty) request.settingsFile = file;
     if (c.settings == kFileAndProperty) request.settings.proxy = L"http://proxy.example";
 

@@ -5,18 +5,6 @@
 
 namespace {
 
-const std::wstring kKey = L"AAAAaaaa0000++++////BBBBbbbb1111CCCCccc";
-
-setup::DeploySettings Complete() {
-  setup::DeploySettings settings;
-  settings.collectKey = kKey;
-  settings.logKey = kKey;
-  settings.infoQueryAppId = L"0123456789abcdef0123456789abcdef";
-  settings.urlD = L"https://collect.example:8443";
-  settings.urlYkp = L"http://log.example";
-  return settings;
-}
-
 TEST(CheckSettings, NamesTheFirstMissingOrMalformedSettingNeverItsValue) {
   TestFolder folder;
   TestFolder::Write(folder / L"ca.pem", "-----BEGIN CERTIFICATE-----\n");
@@ -30,9 +18,9 @@ TEST(CheckSettings, NamesTheFirstMissingOrMalformedSettingNeverItsValue) {
     std::wstring expected;  // "": accepted
   } cases[] = {
       {"complete", &S::proxy, L"", L""},
-      {"a key of 38 characters", &S::logKey, kKey.substr(1),
+      {"a key of 38 characters", &S::logKey, kTestKey.substr(1),
        L"The setting LOG_KEY is malformed: it must be 39 Base64-alphabet characters."},
-      {"a key outside the Base64 alphabet", &S::collectKey, L"-" + kKey.substr(1),
+      {"a key outside the Base64 alphabet", &S::collectKey, L"-" + kTestKey.substr(1),
        L"The setting COLLECT_KEY is malformed: it must be 39 Base64-alphabet characters."},
       {"an upper-case application id", &S::infoQueryAppId, L"0123456789ABCDEF0123456789abcdef",
        L"The setting INFOQRY_APPID is malformed: it must be 32 lower-case hexadecimal "
@@ -69,7 +57,7 @@ TEST(CheckSettings, NamesTheFirstMissingOrMalformedSettingNeverItsValue) {
       {"longer", &S::urlD, longest + L"a", L"The setting URL_D is longer than 1022 characters."},
   };
   for (const Case& c : cases) {
-    setup::DeploySettings settings = Complete();
+    setup::DeploySettings settings = CompleteTestSettings();
     settings.*c.setting = c.value;
     EXPECT_EQ(Utf8(setup::CheckSettings(settings, setup::SettingsSource::kMsiProperties)),
               Utf8(c.expected))
@@ -87,10 +75,10 @@ TEST(CheckSettings, NamesTheFirstMissingOrMalformedSettingNeverItsValue) {
 
 TEST(ReadSettingsFile, ReadsDeployOfAnAnsiOrUtf16FileAndRefusesOthers) {
   TestFolder folder;
-  const std::string ansi =
-      "[DEPLOY]\r\nCOLLECT_KEY=" + Utf8(kKey) + "\r\nURL_D=https://collect.example\r\nPROXY=\r\n";
+  const std::string ansi = "[DEPLOY]\r\nCOLLECT_KEY=" + Utf8(kTestKey) +
+                           "\r\nURL_D=https://collect.example\r\nPROXY=\r\n";
   TestFolder::Write(folder / L"ansi.ini", ansi);
-  std::wstring wide = L"\xFEFF[DEPLOY]\r\nLOG_KEY=" + kKey + L"\r\n";
+  std::wstring wide = L"\xFEFF[DEPLOY]\r\nLOG_KEY=" + kTestKey + L"\r\n";
   TestFolder::Write(folder / L"utf16.ini",
                     std::string(reinterpret_cast<const char*>(wide.data()), wide.size() * 2));
   TestFolder::Write(folder / L"other.ini", "[OTHER]\r\nCOLLECT_KEY=x\r\n");
@@ -99,13 +87,13 @@ TEST(ReadSettingsFile, ReadsDeployOfAnAnsiOrUtf16FileAndRefusesOthers) {
 
   setup::DeploySettings settings;
   ASSERT_EQ(Utf8(setup::ReadSettingsFile(folder / L"ansi.ini", L"SETTINGS=", settings)), "");
-  EXPECT_EQ(settings.collectKey, kKey);
+  EXPECT_EQ(settings.collectKey, kTestKey);
   EXPECT_EQ(settings.urlD, L"https://collect.example");
   EXPECT_TRUE(settings.logKey.empty() && settings.proxy.empty());
 
   settings = setup::DeploySettings();
   ASSERT_EQ(Utf8(setup::ReadSettingsFile(folder / L"utf16.ini", L"SETTINGS=", settings)), "");
-  EXPECT_EQ(settings.logKey, kKey);
+  EXPECT_EQ(settings.logKey, kTestKey);
 
   // Read no further than a value may be long: refused by the checks, never used cut.
   settings = setup::DeploySettings();

@@ -53,6 +53,9 @@ DWORD CheckInstallFolder(const std::wstring& folder);
 // the folder's entries, quillmark.ini its own protected list.
 DWORD ProtectInstallFolder(const std::wstring& folder, const StepLog& log);
 
+// Removes `folder` with everything in it (links inside are removed, never followed).
+void RemoveFolderTree(const std::wstring& folder);
+
 // Creates folder\log with kLogFolderSddl, or applies it to the existing one (its files inherit).
 DWORD ProtectLogFolder(const std::wstring& folder, const StepLog& log);
 
