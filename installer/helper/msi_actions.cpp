@@ -14,7 +14,6 @@
 #include "msi_plan.h"
 #include "security_descriptor.h"
 #include "setup_steps.h"
-#include "text.h"
 
 #define QM_MSI_ACTION extern "C" __declspec(dllexport) UINT __stdcall
 
