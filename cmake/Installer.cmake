@@ -38,3 +38,29 @@ add_custom_command(OUTPUT ${QM_SETUP_EXE}
   COMMENT "Building Quillmark-${PROJECT_VERSION}-setup.exe${qm_signed}"
   VERBATIM)
 add_custom_target(installer ALL DEPENDS ${QM_SETUP_EXE})
+
+# The MSI package, Quillmark-<version>.msi, made by scripts/make-msi with wixl from
+# installer/quillmark.wxs around the same shipped programs, the helper DLL as its custom actions;
+# signed after it is made.
+foreach(tool wixl msibuild)
+  find_program(QM_${tool} ${tool})
+  if(NOT QM_${tool})
+    message(FATAL_ERROR "${tool} is missing: run 'scripts/install-deps windows'")
+  endif()
+endforeach()
+set(QM_MSI_INPUTS AGENT_EXE=${quillmark_SHIPPED} CONSOLE_EXE=${quillmark_console_SHIPPED}
+  HELPER_DLL=${quillmark_setup_SHIPPED})
+set(QM_MSI ${CMAKE_BINARY_DIR}/Quillmark-${PROJECT_VERSION}.msi)
+qm_sign_steps(${QM_MSI} qm_msi_sign)
+add_custom_command(OUTPUT ${QM_MSI}
+  COMMAND ${QM_SIGN_ENV} ${CMAKE_SOURCE_DIR}/scripts/make-msi --version ${PROJECT_VERSION}
+    --work-dir ${CMAKE_BINARY_DIR}/msi-stage ${QM_MSI} ${QM_MSI_INPUTS}
+  ${qm_msi_sign}
+  DEPENDS ${quillmark_SHIPPED} ${quillmark_console_SHIPPED} ${quillmark_setup_SHIPPED}
+    ${CMAKE_SOURCE_DIR}/installer/quillmark.wxs ${CMAKE_SOURCE_DIR}/installer/msi-fixups.sql
+    ${CMAKE_SOURCE_DIR}/src/platform/win32/resources/quillmark.ico ${QM_SIGN_INPUTS}
+    ${CMAKE_SOURCE_DIR}/scripts/make-msi ${CMAKE_SOURCE_DIR}/scripts/msi-summary-info
+    ${CMAKE_SOURCE_DIR}/scripts/sign-windows
+  COMMENT "Building Quillmark-${PROJECT_VERSION}.msi${qm_signed}"
+  VERBATIM)
+add_custom_target(msi_package ALL DEPENDS ${QM_MSI})

@@ -1,17 +1,12 @@
 ; Deployment settings from the command line, a settings file (/SETTINGS=), the installation being
-; upgraded, or the settings page: parsing and checks. The checks match what the agent accepts;
-; nothing here ever shows or logs a value. QuillmarkSetup.dll writes quillmark.ini.
+; upgraded, or the settings page: parsing, and the checks of QuillmarkSetup.dll, which match what the
+; agent accepts; nothing here ever shows or logs a value. QuillmarkSetup.dll writes quillmark.ini.
 
 !include LogicLib.nsh
 !include FileFunc.nsh
 
 ; Longer values may have been cut by setup's string length.
 !define /math MAX_VALUE_LENGTH ${NSIS_MAX_STRLEN} - 1
-
-!define BASE64_ALPHABET "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"
-!define LOWER_HEX "0123456789abcdef"
-; Characters of an address (RFC 3986): no spaces, quotes or control characters.
-!define URL_CHARS "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~:/?#[]@!$$&'()*+,;=%"
 
 Var CollectKey
 Var LogKey
@@ -30,11 +25,6 @@ Var SettingsMode ; given, keep (the installed quillmark.ini stays) or carry (fro
 Var InstalledDir ; the folder of the installation in the Apps entry, if any
 Var TaskKind ; system or logon (/TASK=)
 Var AllowDowngrade ; 1 with /ALLOWDOWNGRADE
-
-; Helper in/out for the character checks.
-Var CheckText
-Var CheckAlphabet
-Var CheckResult
 
 ; Takes the next argument off $0 (the rest of the command line) into $1. Double quotes group
 ; spaces and are dropped, so both "/CA_BUNDLE=C:\a b\ca.pem" and /CA_BUNDLE="C:\a b\ca.pem" work.
@@ -134,131 +124,6 @@ Function ReadSettingArguments
   Pop $0
 FunctionEnd
 
-; $CheckResult = 1 when $CheckText is made only of characters of $CheckAlphabet (case-sensitive).
-Function AllCharsIn
-  Push $0
-  Push $1
-  Push $2
-  Push $3
-  StrCpy $CheckResult 1
-  StrCpy $0 0
-  ${Do}
-    StrCpy $1 $CheckText 1 $0
-    ${IfThen} $1 == "" ${|} ${ExitDo} ${|}
-    StrCpy $2 0
-    ${Do}
-      StrCpy $3 $CheckAlphabet 1 $2
-      ${If} $3 == ""
-        StrCpy $CheckResult 0
-        ${ExitDo}
-      ${EndIf}
-      ${IfThen} $3 S== $1 ${|} ${ExitDo} ${|}
-      IntOp $2 $2 + 1
-    ${Loop}
-    ${IfThen} $CheckResult = 0 ${|} ${ExitDo} ${|}
-    IntOp $0 $0 + 1
-  ${Loop}
-  Pop $3
-  Pop $2
-  Pop $1
-  Pop $0
-FunctionEnd
-
-!macro _SettingMissing NAME
-  StrCpy $SettingsErrorField ${NAME}
-  StrCpy $SettingsErrorMissing 1
-  ${If} $SettingsFile != ""
-    StrCpy $SettingsError "The setting ${NAME} is missing from [DEPLOY] of the settings file."
-  ${Else}
-    StrCpy $SettingsError "The setting ${NAME} is missing (/${NAME}=...)."
-  ${EndIf}
-!macroend
-
-!macro _SettingMalformed NAME
-  StrCpy $SettingsErrorField ${NAME}
-  StrCpy $SettingsErrorMissing 0
-!macroend
-
-!macro _CheckLengthAndChars NAME VALUE LENGTH ALPHABET EXPECTED
-  ${If} $SettingsError == ""
-    ${If} ${VALUE} == ""
-      !insertmacro _SettingMissing ${NAME}
-    ${Else}
-      StrLen $0 ${VALUE}
-      StrCpy $CheckText ${VALUE}
-      StrCpy $CheckAlphabet "${ALPHABET}"
-      Call AllCharsIn
-      ${If} $0 <> ${LENGTH}
-      ${OrIf} $CheckResult = 0
-        StrCpy $SettingsError "The setting ${NAME} is malformed: it must be ${EXPECTED}."
-        !insertmacro _SettingMalformed ${NAME}
-      ${EndIf}
-    ${EndIf}
-  ${EndIf}
-!macroend
-
-; Checks an address: the scheme prefix, a host after it, and only address characters.
-!macro _CheckUrl NAME VALUE SCHEMES FORM REQUIRED
-  ${If} $SettingsError == ""
-    ${If} ${VALUE} == ""
-      ${If} ${REQUIRED} = 1
-        !insertmacro _SettingMissing ${NAME}
-      ${EndIf}
-    ${Else}
-      StrCpy $CheckText ${VALUE}
-      StrCpy $CheckAlphabet "${URL_CHARS}"
-      Call AllCharsIn
-      StrCpy $0 ${VALUE} 7
-      StrCpy $1 ${VALUE} "" 7
-      ${If} "${SCHEMES}" == "https or http"
-        StrCpy $2 ${VALUE} 8
-        ${If} $2 S== "https://"
-          StrCpy $0 "http://"
-          StrCpy $1 ${VALUE} "" 8
-        ${EndIf}
-      ${EndIf}
-      ${If} $0 S!= "http://"
-      ${OrIf} $1 == ""
-      ${OrIf} $CheckResult = 0
-        StrCpy $SettingsError "The setting ${NAME} is malformed: it must be an ${SCHEMES} address (${FORM}) without spaces."
-        !insertmacro _SettingMalformed ${NAME}
-      ${EndIf}
-    ${EndIf}
-  ${EndIf}
-!macroend
-
-; A proxy of the cloud services: http://, socks5:// or socks5h://, a host after it, address
-; characters only.
-!macro _CheckProxy
-  ${If} $SettingsError == ""
-  ${AndIf} $Proxy != ""
-    StrCpy $CheckText $Proxy
-    StrCpy $CheckAlphabet "${URL_CHARS}"
-    Call AllCharsIn
-    StrCpy $0 ""
-    ${ForEach} $2 0 2 + 1
-      ${If} $2 = 0
-        StrCpy $1 "http://"
-      ${ElseIf} $2 = 1
-        StrCpy $1 "socks5://"
-      ${Else}
-        StrCpy $1 "socks5h://"
-      ${EndIf}
-      StrLen $3 $1
-      StrCpy $4 $Proxy $3
-      ${If} $4 S== $1
-        StrCpy $0 $Proxy "" $3
-        ${ExitFor}
-      ${EndIf}
-    ${Next}
-    ${If} $0 == ""
-    ${OrIf} $CheckResult = 0
-      StrCpy $SettingsError "The setting PROXY is malformed: it must be a proxy address (http://host[:port], socks5://host[:port] or socks5h://host[:port]) without spaces."
-      !insertmacro _SettingMalformed PROXY
-    ${EndIf}
-  ${EndIf}
-!macroend
-
 ; $0 = 1 when $0 is a full path (C:\... or \\server\...).
 !macro _IsFullPath
   StrCpy $1 $0 2 1
@@ -271,37 +136,55 @@ FunctionEnd
   ${EndIf}
 !macroend
 
-; Sets $SettingsError to the first problem of the settings, or to "" when they are complete.
+; Sets $SettingsError to the first problem of the settings, or to "" when they are complete: the
+; checks of QuillmarkSetup.dll (installer/helper/settings_check.cpp), which the MSI package applies
+; too.
 Function CheckSettings
   Push $0
   Push $1
   Push $2
-  Push $3
-  Push $4
-  StrCpy $SettingsError ""
+  Push $R0
+  Push $R1
+  Push $R2
+  Push $R3
+  Push $R4
+  Push $R5
+  Push $R6
+  Push $R7
+  Push $R8
+  Push $R9
+  StrCpy $R0 "parameters"
+  ${IfThen} $SettingsFile != "" ${|} StrCpy $R0 "file" ${|}
+  StrCpy $R1 $CollectKey
+  StrCpy $R2 $LogKey
+  StrCpy $R3 $InfoQueryAppId
+  StrCpy $R4 $UrlD
+  StrCpy $R5 $UrlYkp
+  StrCpy $R6 $CaBundle
+  StrCpy $R7 $LocalClientUrl
+  StrCpy $R8 $Proxy
+  System::Call '$PLUGINSDIR\QuillmarkSetup.dll::QmCheckSettings(w R0, w R1, w R2, w R3, w R4, w R5, w R6, w R7, w R8, w .R9, i ${NSIS_MAX_STRLEN}, w .r1, i ${NSIS_MAX_STRLEN}, *i .r2) i .r0 ?u'
   StrCpy $SettingsErrorField ""
-  !insertmacro _CheckLengthAndChars COLLECT_KEY $CollectKey 39 "${BASE64_ALPHABET}" "39 Base64-alphabet characters"
-  !insertmacro _CheckLengthAndChars LOG_KEY $LogKey 39 "${BASE64_ALPHABET}" "39 Base64-alphabet characters"
-  !insertmacro _CheckLengthAndChars INFOQRY_APPID $InfoQueryAppId 32 "${LOWER_HEX}" "32 lower-case hexadecimal characters"
-  !insertmacro _CheckUrl URL_D $UrlD "https or http" "https://host[:port]" 1
-  !insertmacro _CheckUrl URL_YKP $UrlYkp "https or http" "https://host[:port]" 1
-  ; The local client is called over plain HTTP on purpose (loopback only).
-  !insertmacro _CheckUrl LOCAL_CLIENT_URL $LocalClientUrl "http" "http://host:port" 0
-  !insertmacro _CheckProxy
-  ${If} $SettingsError == ""
-  ${AndIf} $CaBundle != ""
-    ; Setup copies it into the install folder: a file it can find from where it runs.
-    StrCpy $0 $CaBundle
-    !insertmacro _IsFullPath
-    ${If} $0 = 0
-    ${OrIfNot} ${FileExists} $CaBundle
-    ${OrIf} ${FileExists} "$CaBundle\*.*"
-      StrCpy $SettingsError "The setting CA_BUNDLE is malformed: it must be the full path of an existing PEM file."
-      !insertmacro _SettingMalformed CA_BUNDLE
-    ${EndIf}
+  StrCpy $SettingsErrorMissing 0
+  ${If} $0 S== "0"
+    StrCpy $SettingsError ""
+  ${ElseIf} $0 S== "1"
+    StrCpy $SettingsError $R9
+    StrCpy $SettingsErrorField $1
+    StrCpy $SettingsErrorMissing $2
+  ${Else}
+    StrCpy $SettingsError "The settings cannot be checked (error $0)."
   ${EndIf}
-  Pop $4
-  Pop $3
+  Pop $R9
+  Pop $R8
+  Pop $R7
+  Pop $R6
+  Pop $R5
+  Pop $R4
+  Pop $R3
+  Pop $R2
+  Pop $R1
+  Pop $R0
   Pop $2
   Pop $1
   Pop $0

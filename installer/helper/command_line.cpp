@@ -2,15 +2,12 @@
 // needs the declarations of windows.h first
 #include <shellapi.h>
 
+#include "settings_check.h"
 #include "setup_steps.h"
 
 namespace setup {
 
 namespace {
-
-bool IsFullPath(const std::wstring& path) {
-  return (path.size() >= 3 && path[1] == L':' && path[2] == L'\\') || path.rfind(L"\\\\", 0) == 0;
-}
 
 InstallDirArgument CheckFolder(std::wstring text, std::wstring& folder) {
   if (text.size() >= 2 && text.front() == L'"' && text.back() == L'"') {

@@ -2,6 +2,7 @@
 //   System::Call '$PLUGINSDIR\QuillmarkSetup.dll::QmProtectInstallFolder(w "$INSTDIR", w "$0") i
 //   .r1'
 // Each returns a Win32 error code, 0 on success (QmHasArgument: 1 or 0).
+#include "settings_check.h"
 #include "setup_steps.h"
 
 #define QM_EXPORT extern "C" __declspec(dllexport)
@@ -9,6 +10,14 @@
 namespace {
 
 std::wstring Text(LPCWSTR text) { return text != nullptr ? std::wstring(text) : std::wstring(); }
+
+// Copies `text` into `buffer` of room for `size` characters, cut to fit.
+void CopyOut(std::wstring text, LPWSTR buffer, int size) {
+  if (buffer == nullptr || size <= 0) return;
+  if (text.size() >= static_cast<size_t>(size)) text.resize(static_cast<size_t>(size) - 1);
+  text.copy(buffer, text.size());
+  buffer[text.size()] = L'\0';
+}
 
 }  // namespace
 
@@ -75,6 +84,32 @@ QM_EXPORT int QmWriteSettings(LPCWSTR folder, LPCWSTR stepLog, LPCWSTR collectKe
   };
   return static_cast<int>(
       setup::WriteSettingsFile(Text(folder), settings, setup::StepLog(Text(stepLog))));
+}
+
+// The checks of settings.nsh's CheckSettings: 0 when the settings are complete and well-formed,
+// else 1, the first problem in `message` (room for `size` characters; never a value), the setting
+// it is about in `field` and in `missing` 1 when that one is missing. `source`: "file" when they
+// came from /SETTINGS=, else "parameters".
+QM_EXPORT int QmCheckSettings(LPCWSTR source, LPCWSTR collectKey, LPCWSTR logKey,
+                              LPCWSTR infoQueryAppId, LPCWSTR urlD, LPCWSTR urlYkp,
+                              LPCWSTR caBundle, LPCWSTR localClientUrl, LPCWSTR proxy,
+                              LPWSTR message, int size, LPWSTR field, int fieldSize, int* missing) {
+  setup::DeploySettings settings;
+  settings.collectKey = Text(collectKey);
+  settings.logKey = Text(logKey);
+  settings.infoQueryAppId = Text(infoQueryAppId);
+  settings.urlD = Text(urlD);
+  settings.urlYkp = Text(urlYkp);
+  settings.caBundle = Text(caBundle);
+  settings.localClientUrl = Text(localClientUrl);
+  settings.proxy = Text(proxy);
+  const setup::SettingsProblem problem = setup::FindSettingsProblem(
+      settings, Text(source) == L"file" ? setup::SettingsSource::kFile
+                                        : setup::SettingsSource::kSetupParameters);
+  CopyOut(problem.text, message, size);
+  CopyOut(problem.name, field, fieldSize);
+  if (missing != nullptr) *missing = problem.missing ? 1 : 0;
+  return problem.text.empty() ? 0 : 1;
 }
 
 // `kind`: "system" or "logon".

@@ -173,6 +173,25 @@ DWORD ProtectInstallFolder(const std::wstring& folder, const StepLog& log) {
   return ERROR_SUCCESS;
 }
 
+void RemoveFolderTree(const std::wstring& folder) {
+  std::vector<Entry> entries;
+  if (ListEntries(folder, entries)) {
+    for (const Entry& entry : entries) {
+      const std::wstring path = folder + L"\\" + entry.name;
+      // A link to a folder is removed, never followed.
+      const DWORD attributes = GetFileAttributesW(path.c_str());
+      if (entry.isDirectory && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+        RemoveFolderTree(path);
+      } else if (entry.isDirectory) {
+        RemoveDirectoryW(path.c_str());
+      } else {
+        DeleteFileW(path.c_str());
+      }
+    }
+  }
+  RemoveDirectoryW(folder.c_str());
+}
+
 DWORD ProtectLogFolder(const std::wstring& folder, const StepLog& log) {
   const std::wstring full = FullPath(folder) + L"\\" + kLogFolderName;
   DWORD error = ApplyFolderDescriptor(full, kLogFolderSddl, L"log folder", log);

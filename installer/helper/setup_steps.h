@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,15 +24,19 @@ extern const wchar_t kSettingsFileName[];  // quillmark.ini
 extern const wchar_t kCaBundleFileName[];  // ca-bundle.pem, named relative to the program's folder
 extern const wchar_t kLogFolderName[];     // log
 
-// Appends one UTF-8 line per step to a text file; an empty path logs nothing. The log tells the
-// order of the steps and the descriptors given to the system, never a setting's value.
+// Appends one UTF-8 line per step to a text file (none with an empty path) and hands it to `echo`
+// when given (the MSI package's log). The log tells the order of the steps and the descriptors
+// given to the system, never a setting's value.
 class StepLog {
  public:
-  explicit StepLog(std::wstring path) : path_(std::move(path)) {}
+  using Echo = std::function<void(const std::wstring&)>;
+  explicit StepLog(std::wstring path, Echo echo = nullptr)
+      : path_(std::move(path)), echo_(std::move(echo)) {}
   void Append(const std::wstring& line) const;
 
  private:
   std::wstring path_;
+  Echo echo_;
 };
 
 // The owner and access list of a file or folder as SDDL ("O:BAD:P(A;;FA;;;BA)..."); empty when it
@@ -47,6 +52,9 @@ DWORD CheckInstallFolder(const std::wstring& folder);
 // existing folder; files kept from an earlier installation get Administrators as owner and only
 // the folder's entries, quillmark.ini its own protected list.
 DWORD ProtectInstallFolder(const std::wstring& folder, const StepLog& log);
+
+// Removes `folder` with everything in it (links inside are removed, never followed).
+void RemoveFolderTree(const std::wstring& folder);
 
 // Creates folder\log with kLogFolderSddl, or applies it to the existing one (its files inherit).
 DWORD ProtectLogFolder(const std::wstring& folder, const StepLog& log);
@@ -96,6 +104,15 @@ struct CheckHeadings {
 // started or the report cannot be written.
 DWORD RunInstallationCheck(const std::wstring& folder, const std::wstring& report,
                            const CheckHeadings& headings, DWORD timeoutMs, DWORD& agentStatus);
+
+extern const wchar_t kTaskName[];  // Quillmark
+
+// Runs the system's schtasks.exe with `arguments` (no window) and waits for it; its exit status
+// goes to the step log. ERROR_FUNCTION_FAILED when that status is not 0.
+DWORD RunTaskScheduler(const std::wstring& arguments, const StepLog& log);
+
+// Writes the definition to folder\log\task.xml and registers (or replaces) the task from it.
+DWORD RegisterTask(const std::wstring& folder, TaskKind kind, const StepLog& log);
 
 // True when one argument of the process's own command line equals `argument` exactly (the
 // whole command line, however long, as the system passed it).

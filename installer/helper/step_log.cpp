@@ -4,6 +4,7 @@
 namespace setup {
 
 void StepLog::Append(const std::wstring& line) const {
+  if (echo_) echo_(line);
   if (path_.empty()) return;
   const std::string bytes = Narrow(line + L"\r\n", CP_UTF8);
   if (bytes.empty()) return;

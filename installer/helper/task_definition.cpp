@@ -3,7 +3,12 @@
 
 namespace setup {
 
+const wchar_t kTaskName[] = L"Quillmark";
+
 namespace {
+
+// schtasks returns within seconds; a hung one must not hold the installation forever.
+constexpr DWORD kTaskSchedulerWaitMs = 120000;
 
 std::wstring XmlText(const std::wstring& text) {
   std::wstring escaped;
@@ -100,6 +105,44 @@ DWORD WriteTaskDefinition(const std::wstring& path, TaskKind kind, const std::ws
                     ? ERROR_SUCCESS
                     : GetLastError();
   CloseHandle(file);
+  return error;
+}
+
+DWORD RunTaskScheduler(const std::wstring& arguments, const StepLog& log) {
+  wchar_t system[MAX_PATH];
+  const UINT length = GetSystemDirectoryW(system, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return GetLastError();
+  const std::wstring program = std::wstring(system) + L"\\schtasks.exe";
+  std::wstring commandLine = L"\"" + program + L"\" " + arguments;
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION process = {};
+  if (!CreateProcessW(program.c_str(), &commandLine[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
+                      nullptr, nullptr, &startup, &process)) {
+    return GetLastError();
+  }
+  CloseHandle(process.hThread);
+  DWORD status = ERROR_TIMEOUT;
+  if (WaitForSingleObject(process.hProcess, kTaskSchedulerWaitMs) == WAIT_OBJECT_0) {
+    GetExitCodeProcess(process.hProcess, &status);
+  } else {
+    TerminateProcess(process.hProcess, ERROR_TIMEOUT);
+  }
+  CloseHandle(process.hProcess);
+  log.Append(L"schtasks " + arguments + L": exit status " + std::to_wstring(status));
+  return status == 0 ? ERROR_SUCCESS : ERROR_FUNCTION_FAILED;
+}
+
+DWORD RegisterTask(const std::wstring& folder, TaskKind kind, const StepLog& log) {
+  const std::wstring definition = FullPath(folder) + L"\\" + kLogFolderName + L"\\task.xml";
+  DWORD error = WriteTaskDefinition(definition, kind, folder);
+  if (error != ERROR_SUCCESS) return error;
+  error = RunTaskScheduler(
+      L"/Create /TN " + std::wstring(kTaskName) + L" /XML \"" + definition + L"\" /F", log);
+  if (error == ERROR_SUCCESS) {
+    log.Append(std::wstring(L"task registered: ") + kTaskName +
+               (kind == TaskKind::kSystem ? L" (system), " : L" (logon), ") + definition);
+  }
   return error;
 }
 

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "settings_check.h"
+#include "setup_steps.h"
 #include "text.h"
 
 class TestFolder {
@@ -17,7 +19,7 @@ class TestFolder {
             std::to_wstring(++counter);
     CreateDirectoryW(path_.c_str(), nullptr);
   }
-  ~TestFolder() { Remove(path_); }
+  ~TestFolder() { setup::RemoveFolderTree(path_); }
   TestFolder(const TestFolder&) = delete;
   TestFolder& operator=(const TestFolder&) = delete;
 
@@ -55,25 +57,6 @@ class TestFolder {
   }
 
  private:
-  static void Remove(const std::wstring& path) {
-    WIN32_FIND_DATAW data;
-    HANDLE find = FindFirstFileW((path + L"\\*").c_str(), &data);
-    if (find != INVALID_HANDLE_VALUE) {
-      do {
-        std::wstring name = data.cFileName;
-        if (name == L"." || name == L"..") continue;
-        std::wstring child = path + L"\\" + name;
-        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-          Remove(child);
-        } else {
-          DeleteFileW(child.c_str());
-        }
-      } while (FindNextFileW(find, &data));
-      FindClose(find);
-    }
-    RemoveDirectoryW(path.c_str());
-  }
-
   std::wstring path_;
 };
 
@@ -91,3 +74,16 @@ inline std::wstring ProbePath() {
 }
 
 inline std::string Utf8(const std::wstring& text) { return setup::Narrow(text, CP_UTF8); }
+
+// A key of the form the settings take, and settings that pass the checks.
+const std::wstring kTestKey = L"AAAAaaaa0000++++////BBBBbbbb1111CCCCccc";
+
+inline setup::DeploySettings CompleteTestSettings() {
+  setup::DeploySettings settings;
+  settings.collectKey = kTestKey;
+  settings.logKey = kTestKey;
+  settings.infoQueryAppId = L"0123456789abcdef0123456789abcdef";
+  settings.urlD = L"https://collect.example";
+  settings.urlYkp = L"https://log.example";
+  return settings;
+}
