@@ -101,6 +101,9 @@
 !insertmacro Text NewerInstalled \
   "Quillmark $0 is installed, newer than this setup's ${VERSION}. Setup made no changes: to install this version, uninstall the newer one first." \
   "已安装的 Quillmark $0 比本安装程序的 ${VERSION} 新，安装程序没有做任何更改。如需安装此版本，请先卸载新版本。"
+!insertmacro Text MsiInstalled \
+  "Quillmark is installed from its MSI package on this computer. Setup made no changes: update or remove it with the MSI package (msiexec), or remove it before using this setup program." \
+  "这台电脑上的 Quillmark 是用 MSI 安装包安装的，安装程序没有做任何更改。请用 MSI 安装包（msiexec）升级或卸载它，或先卸载后再使用本安装程序。"
 !insertmacro Text NoInstallation \
   "There is no Quillmark installation in $INSTDIR." \
   "$INSTDIR 中没有 Quillmark 的安装。"

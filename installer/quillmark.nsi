@@ -43,7 +43,9 @@ SetCompressor /SOLID lzma
 !define EXIT_BAD_SETTINGS 87
 !define EXIT_NOT_ADMIN 5
 !define EXIT_STEP_FAILED 2
-!define EXIT_NEWER_INSTALLED 1638
+!define EXIT_NEWER_INSTALLED 1638 ; also: installed from the MSI package
+; The MSI package's UpgradeCode (installer/quillmark.wxs).
+!define MSI_UPGRADE_CODE "41137CE3-1DAF-4F8C-9C2E-EBFC530FF3B2"
 
 Name "Quillmark ${VERSION}"
 BrandingText "Quillmark ${VERSION}"
@@ -211,6 +213,17 @@ Function CheckDowngrade
   ${EndIf}
 FunctionEnd
 
+; The MSI package and this setup program each keep their own record of an installation (Windows
+; Installer's, and the Apps entry below); one on top of the other would leave both half right, so
+; setup leaves an MSI installation to its package.
+Function CheckMsiInstallation
+  System::Call 'msi::MsiEnumRelatedProductsW(w "{${MSI_UPGRADE_CODE}}", i 0, i 0, w .r1) i .r0'
+  ${If} $0 = 0
+    !insertmacro ReportRefusal "Quillmark is installed from its MSI package; update or remove it with that package (msiexec). Setup made no changes." "$(MsiInstalled)" ${EXIT_NEWER_INSTALLED}
+    Quit
+  ${EndIf}
+FunctionEnd
+
 ; $0 = "" when setup may take $INSTDIR for Quillmark, else why not.
 Function CheckInstallFolder
   Push $1
@@ -256,6 +269,7 @@ Function .onInit
   Call CheckInstallDirArgument
   Call CheckTaskArgument
   Call CheckDowngrade
+  Call CheckMsiInstallation
   ReadRegStr $InstalledDir HKLM "${UNINSTALL_KEY}" "InstallLocation"
   ${If} $SettingsFile != ""
     ${If} $SettingsGiven = 1
