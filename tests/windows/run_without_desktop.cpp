@@ -7,28 +7,13 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/win32/companion.h"
 #include "platform/win32/testing/hidden_desktop.h"
 
-namespace {
-
-// The command line after our own program name, as it was given.
-std::wstring CommandLineOfChild() {
-  const wchar_t* line = GetCommandLineW();
-  if (*line == L'"') {
-    ++line;
-    while (*line != L'\0' && *line != L'"') ++line;
-    if (*line == L'"') ++line;
-  } else {
-    while (*line != L'\0' && *line != L' ' && *line != L'\t') ++line;
-  }
-  while (*line == L' ' || *line == L'\t') ++line;
-  return line;
-}
-
-}  // namespace
-
 int main() {
-  std::wstring commandLine = CommandLineOfChild();
+  // The command line after our own program name, as it was given.
+  std::wstring commandLine = ArgumentsAfterProgramName(GetCommandLineW());
+  commandLine.erase(0, commandLine.find_first_not_of(L" \t"));
   if (commandLine.empty()) {
     std::fputs("usage: run-without-desktop PROGRAM [ARGUMENTS...]\n", stderr);
     return 125;
