@@ -78,6 +78,25 @@ class BadPackets {
   }
   std::string Encrypted(const std::string& text) const { return Encrypted(text, key_); }
 
+  // `text` under another key than the agent's, chosen so that the agent's key decrypts it to
+  // bytes no JSON value starts with: random bytes that began with a digit would parse as a number
+  // (and fail as "not an object or array"), which made the case fail now and then.
+  std::string EncryptedUnderAnotherKey(const std::string& text) const {
+    for (char last = 'a'; last <= 'z'; ++last) {
+      const std::string encrypted = Encrypted(text, std::string("another key 16b") + last);
+      std::string decrypted;
+      std::string error;
+      const bool ok = Sm4DecryptBase64(encrypted, key_, decrypted, error);
+      const size_t first = decrypted.find_first_not_of(" \t\r\n");
+      if (ok && first != std::string::npos &&
+          static_cast<unsigned char>(decrypted[first]) >= 0x80) {
+        return encrypted;
+      }
+    }
+    ADD_FAILURE() << "no key of 26 gives bytes outside ASCII";
+    return std::string();
+  }
+
   // The Base64 of a zlib stream of an empty batch, as a compressed answer carries it.
   static std::string Zipped() {
     std::string out;
@@ -152,7 +171,7 @@ const std::vector<FaultCase>& Cases() {
        ConfigLine("解析内层报文Josn失败"), false},
       {"UploadDecryptsToGarbage",
        [](Cloud& c, Local&, const BadPackets& p) {
-         FailUploadOnce(c, BadPackets::Outer(p.Encrypted("[]", "another key 16by")));
+         FailUploadOnce(c, BadPackets::Outer(p.EncryptedUnderAnotherKey("[]")));
        },
        UploadLine("解析内层报文Josn失败"), true},
       {"FetchDecisionZlibTruncated",
