@@ -1,6 +1,7 @@
 // qm-setup-probe: what the setup program's test reads under Wine.
 //   qm-setup-probe sddl PATH...   each path's owner and access list as SDDL ("PATH<TAB>SDDL")
-//   qm-setup-probe sleep SECONDS  stays alive that long (copied as Quillmark.exe: a running agent)
+//   qm-setup-probe sleep SECONDS  says "sleeping" and stays alive that long (copied as
+//                                 Quillmark.exe: a running agent)
 //   qm-setup-probe --check        copied as Quillmark.exe, stands in for the agent's check: prints
 //                                 its working folder and a Chinese line (ANSI code page) on
 //                                 standard output and one on standard error, waits
@@ -32,6 +33,9 @@ int wmain(int argc, wchar_t** argv) {
     return status;
   }
   if (command == L"sleep" && argc == 3) {
+    // The test waits for this line: a Wine start takes seconds on a busy machine.
+    std::fputs("sleeping\n", stdout);
+    std::fflush(stdout);
     Sleep(static_cast<DWORD>(_wtoi(argv[2])) * 1000);
     return 0;
   }
