@@ -17,8 +17,14 @@ int RunHostShell(const std::function<void()>& onInitialised, std::string* exitCo
   {
     CMainDlg dialog(onInitialised, /*endLoopOnDestroy=*/true);
     if (!dialog.Create(GetActiveWindow())) {
-      aprintf1("CMainDlg create failed: %lu", GetLastError());
+      // The window only hosts the tray icon: the run goes on without both, and the worker ends
+      // the process when it is done, as it does with the window.
+      aprintf1("CMainDlg create failed: %lu, running without the host window and tray icon",
+               GetLastError());
       aprintf1("\n");
+      if (onInitialised) onInitialised();
+      MSG message;
+      while (GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);
       exitCode = 1;
     } else {
       // Without a visible desktop (SYSTEM in session 0) the run goes on from the hidden window
