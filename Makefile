@@ -48,7 +48,7 @@ test:
 	@echo "== Running the Linux tests"
 	@ctest --preset test
 	@$(MAKE) --no-print-directory fuzz-regress
-	@scripts/test-windows
+	@QM_SIM_BIN_DIR=$(CURDIR)/build/test/bin scripts/test-windows
 	@$(MAKE) --no-print-directory package
 	@echo "== Checking the Debian package"
 	@scripts/check-package build/quillmark_$(VERSION)_amd64.deb build/test/bin
