@@ -2,6 +2,8 @@
 // report a person can read. The agent is a GUI program, so its output is caught in a file.
 #include "setup_steps.h"
 
+#include "platform/win32/wide_text.h"
+
 namespace setup {
 
 namespace {
@@ -30,15 +32,6 @@ std::string ReadAll(HANDLE file) {
     bytes.append(buffer, read);
   }
   return bytes;
-}
-
-std::wstring Widen(const std::string& bytes, UINT codePage) {
-  int size =
-      MultiByteToWideChar(codePage, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
-  if (size <= 0) return std::wstring();
-  std::wstring text(static_cast<size_t>(size), L'\0');
-  MultiByteToWideChar(codePage, 0, bytes.data(), static_cast<int>(bytes.size()), &text[0], size);
-  return text;
 }
 
 // Line breaks as CRLF, whatever the agent wrote (its runtime may or may not translate them).
@@ -105,7 +98,7 @@ DWORD CaptureCheck(const std::wstring& folder, const std::wstring& captured,
       heading = headings.failed + L" " + std::to_wstring(agentStatus);
     }
   }
-  return WriteUtf16(report, WithCrLf(heading + L"\n\n" + Widen(ReadAll(output.get()), CP_ACP)));
+  return WriteUtf16(report, WithCrLf(heading + L"\n\n" + AnsiToWide(ReadAll(output.get()))));
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "local/setting_forms.h"
-#include "text.h"
+#include "platform/win32/wide_text.h"
 
 namespace setup {
 
@@ -144,7 +144,7 @@ SettingsProblem FindSettingsProblem(const DeploySettings& settings, SettingsSour
               rule.name};
     }
     if (!rule.isWellFormed(value) ||
-        (rule.agentAccepts != nullptr && !rule.agentAccepts(Narrow(value, CP_UTF8)))) {
+        (rule.agentAccepts != nullptr && !rule.agentAccepts(WideToMultiByte(CP_UTF8, value)))) {
       return {std::wstring(L"The setting ") + rule.name + L" is malformed: it must be " +
                   rule.expected + L".",
               rule.name};

@@ -6,9 +6,9 @@
 // uninstaller moves it into the temporary folder, which Windows deletes at the next restart.
 #include <cstdio>
 
+#include "platform/win32/wide_text.h"
 #include "security_descriptor.h"
 #include "setup_steps.h"
-#include "text.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ int Fail(const std::wstring& what, DWORD error) {
     MessageBoxW(nullptr, message.c_str(), L"Quillmark", MB_OK | MB_ICONSTOP);
     return kExitFailed;
   }
-  const std::string bytes = setup::Narrow(message + L"\r\n", CP_ACP);
+  const std::string bytes = WideToAnsi(message + L"\r\n");
   DWORD written = 0;
   HANDLE error_output = GetStdHandle(STD_ERROR_HANDLE);
   if (error_output != nullptr && error_output != INVALID_HANDLE_VALUE) {
