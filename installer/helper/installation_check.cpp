@@ -46,17 +46,6 @@ std::wstring WithCrLf(const std::wstring& text) {
   return out;
 }
 
-DWORD WriteUtf16(const std::wstring& path, const std::wstring& text) {
-  Handle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                          FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.valid()) return GetLastError();
-  const std::wstring content = L"\xFEFF" + text;
-  const DWORD size = static_cast<DWORD>(content.size() * sizeof(wchar_t));
-  DWORD written = 0;
-  if (!WriteFile(file.get(), content.data(), size, &written, nullptr)) return GetLastError();
-  return written == size ? ERROR_SUCCESS : ERROR_WRITE_FAULT;
-}
-
 // Runs the agent with its output going to `captured`, then writes the report.
 DWORD CaptureCheck(const std::wstring& folder, const std::wstring& captured,
                    const CheckHeadings& headings, DWORD timeoutMs, DWORD& agentStatus,
@@ -102,6 +91,17 @@ DWORD CaptureCheck(const std::wstring& folder, const std::wstring& captured,
 }
 
 }  // namespace
+
+DWORD WriteUtf16(const std::wstring& path, const std::wstring& text) {
+  Handle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                          FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid()) return GetLastError();
+  const std::wstring content = L"\xFEFF" + text;
+  const DWORD size = static_cast<DWORD>(content.size() * sizeof(wchar_t));
+  DWORD written = 0;
+  if (!WriteFile(file.get(), content.data(), size, &written, nullptr)) return GetLastError();
+  return written == size ? ERROR_SUCCESS : ERROR_WRITE_FAULT;
+}
 
 DWORD RunInstallationCheck(const std::wstring& folder, const std::wstring& report,
                            const CheckHeadings& headings, DWORD timeoutMs, DWORD& agentStatus) {

@@ -85,6 +85,10 @@ enum class TaskKind { kSystem, kLogon };
 //   kLogon:  at any logon, in the session of the user (group Users), with highest privileges.
 std::wstring TaskDefinitionXml(TaskKind kind, const std::wstring& folder);
 
+// Writes `text` to a new file `path` as UTF-16 with a byte-order mark; ERROR_WRITE_FAULT when the
+// system writes less than all of it.
+DWORD WriteUtf16(const std::wstring& path, const std::wstring& text);
+
 // Writes TaskDefinitionXml to `path` as UTF-16 with a byte-order mark, as schtasks reads it.
 DWORD WriteTaskDefinition(const std::wstring& path, TaskKind kind, const std::wstring& folder);
 

@@ -95,17 +95,7 @@ std::wstring TaskDefinitionXml(TaskKind kind, const std::wstring& folder) {
 }
 
 DWORD WriteTaskDefinition(const std::wstring& path, TaskKind kind, const std::wstring& folder) {
-  const std::wstring text = L"\xFEFF" + TaskDefinitionXml(kind, folder);
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return GetLastError();
-  DWORD written = 0;
-  const DWORD size = static_cast<DWORD>(text.size() * sizeof(wchar_t));
-  DWORD error = WriteFile(file, text.data(), size, &written, nullptr) && written == size
-                    ? ERROR_SUCCESS
-                    : GetLastError();
-  CloseHandle(file);
-  return error;
+  return WriteUtf16(path, TaskDefinitionXml(kind, folder));
 }
 
 DWORD RunTaskScheduler(const std::wstring& arguments, const StepLog& log) {
