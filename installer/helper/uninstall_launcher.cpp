@@ -6,6 +6,7 @@
 // uninstaller moves it into the temporary folder, which Windows deletes at the next restart.
 #include <cstdio>
 
+#include "platform/win32/companion.h"
 #include "platform/win32/wide_text.h"
 #include "security_descriptor.h"
 #include "setup_steps.h"
@@ -23,16 +24,9 @@ std::wstring ModuleFolder() {
 
 // The parameters after the program's own name, as given.
 std::wstring Parameters() {
-  const wchar_t* line = GetCommandLineW();
-  if (*line == L'"') {
-    ++line;
-    while (*line != L'\0' && *line != L'"') ++line;
-    if (*line == L'"') ++line;
-  } else {
-    while (*line != L'\0' && *line != L' ' && *line != L'\t') ++line;
-  }
-  while (*line == L' ' || *line == L'\t') ++line;
-  return line;
+  std::wstring parameters = ArgumentsAfterProgramName(GetCommandLineW());
+  parameters.erase(0, parameters.find_first_not_of(L" \t"));
+  return parameters;
 }
 
 // As setup reports: on standard error and in %TEMP%\quillmark-setup.log when silent, in a message
