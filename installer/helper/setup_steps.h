@@ -115,6 +115,9 @@ extern const wchar_t kTaskName[];  // Quillmark
 // goes to the step log. ERROR_FUNCTION_FAILED when that status is not 0.
 DWORD RunTaskScheduler(const std::wstring& arguments, const StepLog& log);
 
+// Removes the scheduled task kTaskName (RunTaskScheduler's result; it fails when there is none).
+DWORD DeleteTask(const StepLog& log);
+
 // Writes the definition to folder\log\task.xml and registers (or replaces) the task from it.
 DWORD RegisterTask(const std::wstring& folder, TaskKind kind, const StepLog& log);
 

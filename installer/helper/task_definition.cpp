@@ -136,4 +136,8 @@ DWORD RegisterTask(const std::wstring& folder, TaskKind kind, const StepLog& log
   return error;
 }
 
+DWORD DeleteTask(const StepLog& log) {
+  return RunTaskScheduler(L"/Delete /TN " + std::wstring(kTaskName) + L" /F", log);
+}
+
 }  // namespace setup
