@@ -12,7 +12,6 @@
 #include <map>
 
 #include "msi_plan.h"
-#include "security_descriptor.h"
 #include "setup_steps.h"
 
 #define QM_MSI_ACTION extern "C" __declspec(dllexport) UINT __stdcall

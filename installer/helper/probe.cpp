@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "platform/win32/wide_text.h"
+#include "security_descriptor.h"
 #include "setup_steps.h"
 
 namespace {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "security_descriptor.h"
 #include "setup_steps.h"
 #include "test_folder.h"
 

@@ -39,9 +39,8 @@ class StepLog {
   Echo echo_;
 };
 
-// The owner and access list of a file or folder as SDDL ("O:BAD:P(A;;FA;;;BA)..."); empty when it
-// cannot be read.
-std::wstring DescribeSecurity(const std::wstring& path);
+// Full path with backslashes and without a trailing one (a drive root keeps "C:").
+std::wstring FullPath(const std::wstring& path);
 
 // A folder setup may take for its own: new, empty, or holding only what a Quillmark installation
 // holds. Refused: a drive root, a link (reparse point), a file, a folder with other entries

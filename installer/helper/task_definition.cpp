@@ -1,4 +1,3 @@
-#include "security_descriptor.h"
 #include "setup_steps.h"
 
 namespace setup {
