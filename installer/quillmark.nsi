@@ -67,27 +67,11 @@ VIAddVersionKey "LegalCopyright" ""
 !include FileFunc.nsh
 !include WordFunc.nsh
 !include x64.nsh
+!include "helper.nsh"
 !include "settings.nsh"
 !include "task.nsh"
 
 Var StepLog ; the steps of this run, in order; kept as log\setup-steps.log
-
-; Calls FUNCTION of QuillmarkSetup.dll with SIGNATURE (registers, e.g. "w r1, w r2", so that no
-; value is parsed as part of the call). $0 = "0" on success, else the Win32 error code, or "error"
-; when the call itself failed. ?u unloads the DLL again, so that NSIS can remove it at the end.
-!macro Helper FUNCTION SIGNATURE
-  System::Call '$PLUGINSDIR\QuillmarkSetup.dll::${FUNCTION}(${SIGNATURE}) i .r0 ?u'
-!macroend
-
-!macro LogStep TEXT
-  Push $R8
-  Push $R9
-  StrCpy $R8 $StepLog
-  StrCpy $R9 "${TEXT}"
-  System::Call '$PLUGINSDIR\QuillmarkSetup.dll::QmLogStep(w R8, w R9) i .R9 ?u'
-  Pop $R9
-  Pop $R8
-!macroend
 
 ; Tells why setup stops: on standard error and in %TEMP%\quillmark-setup.log when silent (a fleet
 ; tool reads the exit status), in a message box otherwise. Never called with a setting's value.
@@ -102,6 +86,25 @@ Var StepLog ; the steps of this run, in order; kept as log\setup-steps.log
   !insertmacro LogStep "failed: ${MESSAGE}"
   !insertmacro ReportFailure "${MESSAGE}" ${EXIT_STEP_FAILED}
   Abort
+!macroend
+
+; Ends the agents running from FOLDER, which $1 holds ($2: the step log); stops setup when one
+; does not end.
+!macro StopAgents FOLDER
+  !insertmacro Helper QmStopAgents "w r1, w r2"
+  ${If} $0 S!= "0"
+    !insertmacro StepFailed "the agent running from ${FOLDER} did not end (error $0)."
+  ${EndIf}
+!macroend
+
+; The program and its settings (they hold the keys) in DIR; the uninstaller files are each
+; caller's own.
+!macro DeleteProgramAndSettings DIR
+  Delete "${DIR}\Quillmark.exe"
+  Delete "${DIR}\Quillmark.com"
+  Delete "${DIR}\quillmark.ini"
+  Delete "${DIR}\netcfg.ini"
+  Delete "${DIR}\ca-bundle.pem"
 !macroend
 
 !macro WriteFailureFunction UN
@@ -353,17 +356,11 @@ Section "Quillmark"
   ; Only the agents of this installation (and of the one it replaces), and only once they ended
   ; are their files replaced.
   DetailPrint "$(DetailStopping)"
-  !insertmacro Helper QmStopAgents "w r1, w r2"
-  ${If} $0 S!= "0"
-    !insertmacro StepFailed "the agent running from $INSTDIR did not end (error $0)."
-  ${EndIf}
+  !insertmacro StopAgents $INSTDIR
   ${If} $InstalledDir != ""
   ${AndIf} $InstalledDir != $INSTDIR
     StrCpy $1 $InstalledDir
-    !insertmacro Helper QmStopAgents "w r1, w r2"
-    ${If} $0 S!= "0"
-      !insertmacro StepFailed "the agent running from $InstalledDir did not end (error $0)."
-    ${EndIf}
+    !insertmacro StopAgents $InstalledDir
   ${EndIf}
 
   SetOutPath "$INSTDIR"
@@ -442,11 +439,7 @@ Section "Quillmark"
       ${EndIf}
       !insertmacro LogStep "netcfg.ini carried over from $InstalledDir"
     ${EndIf}
-    Delete "$InstalledDir\Quillmark.exe"
-    Delete "$InstalledDir\Quillmark.com"
-    Delete "$InstalledDir\quillmark.ini"
-    Delete "$InstalledDir\netcfg.ini"
-    Delete "$InstalledDir\ca-bundle.pem"
+    !insertmacro DeleteProgramAndSettings $InstalledDir
     Delete "$InstalledDir\uninstall.exe"
     Delete "$InstalledDir\uninstall.dat"
     RMDir "$InstalledDir"
@@ -510,11 +503,7 @@ Section "Uninstall"
     !insertmacro ReportFailure "the agent running from $INSTDIR did not end (error $0)." ${EXIT_STEP_FAILED}
     Abort
   ${EndIf}
-  Delete "$INSTDIR\Quillmark.exe"
-  Delete "$INSTDIR\Quillmark.com"
-  Delete "$INSTDIR\quillmark.ini"
-  Delete "$INSTDIR\netcfg.ini"
-  Delete "$INSTDIR\ca-bundle.pem"
+  !insertmacro DeleteProgramAndSettings $INSTDIR
   ${If} ${FileExists} "$INSTDIR\Quillmark.exe"
   ${OrIf} ${FileExists} "$INSTDIR\quillmark.ini"
     !insertmacro ReportFailure "cannot remove the program or its settings from $INSTDIR." ${EXIT_STEP_FAILED}
