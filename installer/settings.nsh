@@ -274,7 +274,6 @@ Function ResolveSettings
   ${If} $SettingsGiven = 0
     ${If} ${FileExists} "$INSTDIR\quillmark.ini"
       StrCpy $SettingsMode "keep"
-      StrCpy $SettingsError ""
       Return
     ${ElseIf} $InstalledDir != ""
     ${AndIf} ${FileExists} "$InstalledDir\quillmark.ini"
