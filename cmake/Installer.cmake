@@ -34,6 +34,7 @@ add_custom_command(OUTPUT ${QM_SETUP_EXE}
     ${qm_make_setup_sign} --work-dir ${CMAKE_BINARY_DIR}/setup-stage ${QM_SETUP_EXE}
     ${QM_SETUP_INPUTS}
   DEPENDS ${qm_setup_files} ${QM_INSTALLER_SOURCES} ${QM_SIGN_INPUTS}
+    ${CMAKE_SOURCE_DIR}/installer/quillmark.wxs
     ${CMAKE_SOURCE_DIR}/scripts/make-setup ${CMAKE_SOURCE_DIR}/scripts/sign-windows
   COMMENT "Building Quillmark-${PROJECT_VERSION}-setup.exe${qm_signed}"
   VERBATIM)

@@ -6,7 +6,8 @@
 ;   makensis -WX -INPUTCHARSET UTF8 -DVERSION=5.0.0.5 -DAGENT_EXE=path\Quillmark.exe
 ;            -DCONSOLE_EXE=path\Quillmark.com -DHELPER_DLL=path\QuillmarkSetup.dll
 ;            -DUNINSTALL_LAUNCHER=path\uninstall.exe -DICON_FILE=path\quillmark.ico
-;            -DOUTFILE=path\setup.exe quillmark.nsi
+;            -DOUTFILE=path\setup.exe -DMSI_UPGRADE_CODE=<the UpgradeCode of quillmark.wxs>
+;            quillmark.nsi
 ; (scripts/make-setup stages these files with the release time and runs it).
 ;
 ; Silent deployment (see the README's "Installing on Windows"):
@@ -20,8 +21,8 @@
 ; administrator rights, 1638 when a newer version is installed, 2 when a step fails (1 is NSIS's
 ; own for a cancelled interactive setup).
 
-!ifndef VERSION | AGENT_EXE | CONSOLE_EXE | HELPER_DLL | UNINSTALL_LAUNCHER | ICON_FILE | OUTFILE
-  !error "define VERSION, AGENT_EXE, CONSOLE_EXE, HELPER_DLL, UNINSTALL_LAUNCHER, ICON_FILE and OUTFILE (-DVERSION=... ...)"
+!ifndef VERSION | AGENT_EXE | CONSOLE_EXE | HELPER_DLL | UNINSTALL_LAUNCHER | ICON_FILE | OUTFILE | MSI_UPGRADE_CODE
+  !error "define VERSION, AGENT_EXE, CONSOLE_EXE, HELPER_DLL, UNINSTALL_LAUNCHER, ICON_FILE, OUTFILE and MSI_UPGRADE_CODE (-DVERSION=... ...)"
 !endif
 
 ; A signed release (scripts/make-setup --sign): the uninstaller is signed before setup embeds it,
@@ -44,8 +45,6 @@ SetCompressor /SOLID lzma
 !define EXIT_NOT_ADMIN 5
 !define EXIT_STEP_FAILED 2
 !define EXIT_NEWER_INSTALLED 1638 ; also: installed from the MSI package
-; The MSI package's UpgradeCode (installer/quillmark.wxs).
-!define MSI_UPGRADE_CODE "41137CE3-1DAF-4F8C-9C2E-EBFC530FF3B2"
 
 Name "Quillmark ${VERSION}"
 BrandingText "Quillmark ${VERSION}"
