@@ -8,17 +8,23 @@ if(NOT QM_MAKENSIS)
   message(FATAL_ERROR "makensis is missing: run 'scripts/install-deps windows'")
 endif()
 
-# NAME=FILE: the files setup embeds, each known to the script as ${NAME}.
+# The FILEs of a list of NAME=FILE inputs, into `out`.
+function(qm_input_files out)
+  set(files)
+  foreach(input ${ARGN})
+    string(REGEX REPLACE "^[^=]*=" "" file "${input}")
+    list(APPEND files ${file})
+  endforeach()
+  set(${out} ${files} PARENT_SCOPE)
+endfunction()
+
+# NAME=FILE: the files setup embeds, each known to the script as ${NAME}; make-setup adds the
+# agent's icon as ICON_FILE.
 set(QM_SETUP_INPUTS AGENT_EXE=${quillmark_SHIPPED} CONSOLE_EXE=${quillmark_console_SHIPPED}
-  HELPER_DLL=${quillmark_setup_SHIPPED} UNINSTALL_LAUNCHER=${qm_uninstall_launcher_SHIPPED}
-  ICON_FILE=${CMAKE_SOURCE_DIR}/src/platform/win32/resources/quillmark.ico)
+  HELPER_DLL=${quillmark_setup_SHIPPED} UNINSTALL_LAUNCHER=${qm_uninstall_launcher_SHIPPED})
 
 set(QM_SETUP_EXE ${CMAKE_BINARY_DIR}/Quillmark-${PROJECT_VERSION}-setup.exe)
-set(qm_setup_files)
-foreach(input ${QM_SETUP_INPUTS})
-  string(REGEX REPLACE "^[^=]*=" "" file "${input}")
-  list(APPEND qm_setup_files ${file})
-endforeach()
+qm_input_files(qm_setup_files ${QM_SETUP_INPUTS})
 set(qm_make_setup_sign)
 set(qm_signed "")
 if(QM_SIGN)
@@ -34,6 +40,8 @@ add_custom_command(OUTPUT ${QM_SETUP_EXE}
     ${qm_make_setup_sign} --work-dir ${CMAKE_BINARY_DIR}/setup-stage ${QM_SETUP_EXE}
     ${QM_SETUP_INPUTS}
   DEPENDS ${qm_setup_files} ${QM_INSTALLER_SOURCES} ${QM_SIGN_INPUTS}
+    ${CMAKE_SOURCE_DIR}/installer/quillmark.wxs
+    ${CMAKE_SOURCE_DIR}/src/platform/win32/resources/quillmark.ico
     ${CMAKE_SOURCE_DIR}/scripts/make-setup ${CMAKE_SOURCE_DIR}/scripts/sign-windows
   COMMENT "Building Quillmark-${PROJECT_VERSION}-setup.exe${qm_signed}"
   VERBATIM)
@@ -51,13 +59,14 @@ endforeach()
 set(QM_MSI_INPUTS AGENT_EXE=${quillmark_SHIPPED} CONSOLE_EXE=${quillmark_console_SHIPPED}
   HELPER_DLL=${quillmark_setup_SHIPPED})
 set(QM_MSI ${CMAKE_BINARY_DIR}/Quillmark-${PROJECT_VERSION}.msi)
+qm_input_files(qm_msi_files ${QM_MSI_INPUTS})
 qm_sign_steps(${QM_MSI} qm_msi_sign)
 add_custom_command(OUTPUT ${QM_MSI}
   COMMAND ${QM_SIGN_ENV} ${CMAKE_SOURCE_DIR}/scripts/make-msi --version ${PROJECT_VERSION}
     --work-dir ${CMAKE_BINARY_DIR}/msi-stage ${QM_MSI} ${QM_MSI_INPUTS}
   ${qm_msi_sign}
-  DEPENDS ${quillmark_SHIPPED} ${quillmark_console_SHIPPED} ${quillmark_setup_SHIPPED}
-    ${CMAKE_SOURCE_DIR}/installer/quillmark.wxs ${CMAKE_SOURCE_DIR}/installer/msi-fixups.sql
+  DEPENDS ${qm_msi_files} ${CMAKE_SOURCE_DIR}/installer/quillmark.wxs
+    ${CMAKE_SOURCE_DIR}/installer/msi-fixups.sql
     ${CMAKE_SOURCE_DIR}/src/platform/win32/resources/quillmark.ico ${QM_SIGN_INPUTS}
     ${CMAKE_SOURCE_DIR}/scripts/make-msi ${CMAKE_SOURCE_DIR}/scripts/msi-summary-info
     ${CMAKE_SOURCE_DIR}/scripts/sign-windows

@@ -10,9 +10,10 @@ UPDATE `CustomAction` SET `Type` = 3393 WHERE `Action` = 'QmMsiInstallRollback'
 -- The event source's message file is REG_EXPAND_SZ ("#%").
 UPDATE `Registry` SET `Value` = '#%[INSTALLDIR]Quillmark.exe' WHERE `Registry` = 'EventMessageFile'
 -- Older versions: both ends included (768), features migrated (1). Attributes is part of the
--- table's key, so the row is replaced; @VERSION@ is the package's version.
+-- table's key, so the row is replaced; @VERSION@ is the package's version, @UPGRADE_CODE@ its
+-- UpgradeCode.
 DELETE FROM `Upgrade` WHERE `ActionProperty` = 'OLDERFOUND'
-INSERT INTO `Upgrade` (`UpgradeCode`, `VersionMin`, `VersionMax`, `Attributes`, `ActionProperty`) VALUES ('{41137CE3-1DAF-4F8C-9C2E-EBFC530FF3B2}', '0.0.0.0', '@VERSION@', 769, 'OLDERFOUND')
+INSERT INTO `Upgrade` (`UpgradeCode`, `VersionMin`, `VersionMax`, `Attributes`, `ActionProperty`) VALUES ('{@UPGRADE_CODE@}', '0.0.0.0', '@VERSION@', 769, 'OLDERFOUND')
 -- Public properties reach the installation's server side also in a managed (Group Policy)
 -- installation.
 UPDATE `Property` SET `Value` = 'NEWERFOUND;OLDERFOUND;INSTALLDIR;SETTINGS;COLLECT_KEY;LOG_KEY;INFOQRY_APPID;URL_D;URL_YKP;CA_BUNDLE;LOCAL_CLIENT_URL;PROXY;PURGE' WHERE `Property` = 'SecureCustomProperties'

@@ -6,7 +6,8 @@
 ;   makensis -WX -INPUTCHARSET UTF8 -DVERSION=5.0.0.5 -DAGENT_EXE=path\Quillmark.exe
 ;            -DCONSOLE_EXE=path\Quillmark.com -DHELPER_DLL=path\QuillmarkSetup.dll
 ;            -DUNINSTALL_LAUNCHER=path\uninstall.exe -DICON_FILE=path\quillmark.ico
-;            -DOUTFILE=path\setup.exe quillmark.nsi
+;            -DOUTFILE=path\setup.exe -DMSI_UPGRADE_CODE=<the UpgradeCode of quillmark.wxs>
+;            quillmark.nsi
 ; (scripts/make-setup stages these files with the release time and runs it).
 ;
 ; Silent deployment (see the README's "Installing on Windows"):
@@ -20,8 +21,8 @@
 ; administrator rights, 1638 when a newer version is installed, 2 when a step fails (1 is NSIS's
 ; own for a cancelled interactive setup).
 
-!ifndef VERSION | AGENT_EXE | CONSOLE_EXE | HELPER_DLL | UNINSTALL_LAUNCHER | ICON_FILE | OUTFILE
-  !error "define VERSION, AGENT_EXE, CONSOLE_EXE, HELPER_DLL, UNINSTALL_LAUNCHER, ICON_FILE and OUTFILE (-DVERSION=... ...)"
+!ifndef VERSION | AGENT_EXE | CONSOLE_EXE | HELPER_DLL | UNINSTALL_LAUNCHER | ICON_FILE | OUTFILE | MSI_UPGRADE_CODE
+  !error "define VERSION, AGENT_EXE, CONSOLE_EXE, HELPER_DLL, UNINSTALL_LAUNCHER, ICON_FILE, OUTFILE and MSI_UPGRADE_CODE (-DVERSION=... ...)"
 !endif
 
 ; A signed release (scripts/make-setup --sign): the uninstaller is signed before setup embeds it,
@@ -44,8 +45,6 @@ SetCompressor /SOLID lzma
 !define EXIT_NOT_ADMIN 5
 !define EXIT_STEP_FAILED 2
 !define EXIT_NEWER_INSTALLED 1638 ; also: installed from the MSI package
-; The MSI package's UpgradeCode (installer/quillmark.wxs).
-!define MSI_UPGRADE_CODE "41137CE3-1DAF-4F8C-9C2E-EBFC530FF3B2"
 
 Name "Quillmark ${VERSION}"
 BrandingText "Quillmark ${VERSION}"
@@ -67,27 +66,11 @@ VIAddVersionKey "LegalCopyright" ""
 !include FileFunc.nsh
 !include WordFunc.nsh
 !include x64.nsh
+!include "helper.nsh"
 !include "settings.nsh"
 !include "task.nsh"
 
 Var StepLog ; the steps of this run, in order; kept as log\setup-steps.log
-
-; Calls FUNCTION of QuillmarkSetup.dll with SIGNATURE (registers, e.g. "w r1, w r2", so that no
-; value is parsed as part of the call). $0 = "0" on success, else the Win32 error code, or "error"
-; when the call itself failed. ?u unloads the DLL again, so that NSIS can remove it at the end.
-!macro Helper FUNCTION SIGNATURE
-  System::Call '$PLUGINSDIR\QuillmarkSetup.dll::${FUNCTION}(${SIGNATURE}) i .r0 ?u'
-!macroend
-
-!macro LogStep TEXT
-  Push $R8
-  Push $R9
-  StrCpy $R8 $StepLog
-  StrCpy $R9 "${TEXT}"
-  System::Call '$PLUGINSDIR\QuillmarkSetup.dll::QmLogStep(w R8, w R9) i .R9 ?u'
-  Pop $R9
-  Pop $R8
-!macroend
 
 ; Tells why setup stops: on standard error and in %TEMP%\quillmark-setup.log when silent (a fleet
 ; tool reads the exit status), in a message box otherwise. Never called with a setting's value.
@@ -102,6 +85,25 @@ Var StepLog ; the steps of this run, in order; kept as log\setup-steps.log
   !insertmacro LogStep "failed: ${MESSAGE}"
   !insertmacro ReportFailure "${MESSAGE}" ${EXIT_STEP_FAILED}
   Abort
+!macroend
+
+; Ends the agents running from FOLDER, which $1 holds ($2: the step log); stops setup when one
+; does not end.
+!macro StopAgents FOLDER
+  !insertmacro Helper QmStopAgents "w r1, w r2"
+  ${If} $0 S!= "0"
+    !insertmacro StepFailed "the agent running from ${FOLDER} did not end (error $0)."
+  ${EndIf}
+!macroend
+
+; The program and its settings (they hold the keys) in DIR; the uninstaller files are each
+; caller's own.
+!macro DeleteProgramAndSettings DIR
+  Delete "${DIR}\Quillmark.exe"
+  Delete "${DIR}\Quillmark.com"
+  Delete "${DIR}\quillmark.ini"
+  Delete "${DIR}\netcfg.ini"
+  Delete "${DIR}\ca-bundle.pem"
 !macroend
 
 !macro WriteFailureFunction UN
@@ -353,17 +355,11 @@ Section "Quillmark"
   ; Only the agents of this installation (and of the one it replaces), and only once they ended
   ; are their files replaced.
   DetailPrint "$(DetailStopping)"
-  !insertmacro Helper QmStopAgents "w r1, w r2"
-  ${If} $0 S!= "0"
-    !insertmacro StepFailed "the agent running from $INSTDIR did not end (error $0)."
-  ${EndIf}
+  !insertmacro StopAgents $INSTDIR
   ${If} $InstalledDir != ""
   ${AndIf} $InstalledDir != $INSTDIR
     StrCpy $1 $InstalledDir
-    !insertmacro Helper QmStopAgents "w r1, w r2"
-    ${If} $0 S!= "0"
-      !insertmacro StepFailed "the agent running from $InstalledDir did not end (error $0)."
-    ${EndIf}
+    !insertmacro StopAgents $InstalledDir
   ${EndIf}
 
   SetOutPath "$INSTDIR"
@@ -442,11 +438,7 @@ Section "Quillmark"
       ${EndIf}
       !insertmacro LogStep "netcfg.ini carried over from $InstalledDir"
     ${EndIf}
-    Delete "$InstalledDir\Quillmark.exe"
-    Delete "$InstalledDir\Quillmark.com"
-    Delete "$InstalledDir\quillmark.ini"
-    Delete "$InstalledDir\netcfg.ini"
-    Delete "$InstalledDir\ca-bundle.pem"
+    !insertmacro DeleteProgramAndSettings $InstalledDir
     Delete "$InstalledDir\uninstall.exe"
     Delete "$InstalledDir\uninstall.dat"
     RMDir "$InstalledDir"
@@ -510,11 +502,7 @@ Section "Uninstall"
     !insertmacro ReportFailure "the agent running from $INSTDIR did not end (error $0)." ${EXIT_STEP_FAILED}
     Abort
   ${EndIf}
-  Delete "$INSTDIR\Quillmark.exe"
-  Delete "$INSTDIR\Quillmark.com"
-  Delete "$INSTDIR\quillmark.ini"
-  Delete "$INSTDIR\netcfg.ini"
-  Delete "$INSTDIR\ca-bundle.pem"
+  !insertmacro DeleteProgramAndSettings $INSTDIR
   ${If} ${FileExists} "$INSTDIR\Quillmark.exe"
   ${OrIf} ${FileExists} "$INSTDIR\quillmark.ini"
     !insertmacro ReportFailure "cannot remove the program or its settings from $INSTDIR." ${EXIT_STEP_FAILED}

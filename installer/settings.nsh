@@ -163,7 +163,7 @@ Function CheckSettings
   StrCpy $R6 $CaBundle
   StrCpy $R7 $LocalClientUrl
   StrCpy $R8 $Proxy
-  System::Call '$PLUGINSDIR\QuillmarkSetup.dll::QmCheckSettings(w R0, w R1, w R2, w R3, w R4, w R5, w R6, w R7, w R8, w .R9, i ${NSIS_MAX_STRLEN}, w .r1, i ${NSIS_MAX_STRLEN}, *i .r2) i .r0 ?u'
+  !insertmacro Helper QmCheckSettings "w R0, w R1, w R2, w R3, w R4, w R5, w R6, w R7, w R8, w .R9, i ${NSIS_MAX_STRLEN}, w .r1, i ${NSIS_MAX_STRLEN}, *i .r2"
   StrCpy $SettingsErrorField ""
   StrCpy $SettingsErrorMissing 0
   ${If} $0 S== "0"
@@ -205,6 +205,18 @@ FunctionEnd
   ${EndIf}
 !macroend
 
+; All keys of [DEPLOY] in FILE into their variables, counted in $1.
+!macro _ReadSettings FILE
+  !insertmacro _ReadSetting ${FILE} COLLECT_KEY $CollectKey
+  !insertmacro _ReadSetting ${FILE} LOG_KEY $LogKey
+  !insertmacro _ReadSetting ${FILE} INFOQRY_APPID $InfoQueryAppId
+  !insertmacro _ReadSetting ${FILE} URL_D $UrlD
+  !insertmacro _ReadSetting ${FILE} URL_YKP $UrlYkp
+  !insertmacro _ReadSetting ${FILE} CA_BUNDLE $CaBundle
+  !insertmacro _ReadSetting ${FILE} LOCAL_CLIENT_URL $LocalClientUrl
+  !insertmacro _ReadSetting ${FILE} PROXY $Proxy
+!macroend
+
 ; Reads the settings file of /SETTINGS= ([DEPLOY], the keys of quillmark.ini; ANSI or UTF-16
 ; with a byte-order mark). Sets $SettingsError when it cannot be used.
 Function ReadSettingsFile
@@ -221,14 +233,7 @@ Function ReadSettingsFile
     Goto done
   ${EndIf}
   StrCpy $1 0 ; settings found
-  !insertmacro _ReadSetting $SettingsFile COLLECT_KEY $CollectKey
-  !insertmacro _ReadSetting $SettingsFile LOG_KEY $LogKey
-  !insertmacro _ReadSetting $SettingsFile INFOQRY_APPID $InfoQueryAppId
-  !insertmacro _ReadSetting $SettingsFile URL_D $UrlD
-  !insertmacro _ReadSetting $SettingsFile URL_YKP $UrlYkp
-  !insertmacro _ReadSetting $SettingsFile CA_BUNDLE $CaBundle
-  !insertmacro _ReadSetting $SettingsFile LOCAL_CLIENT_URL $LocalClientUrl
-  !insertmacro _ReadSetting $SettingsFile PROXY $Proxy
+  !insertmacro _ReadSettings $SettingsFile
   ${If} $SettingsError == ""
   ${AndIf} $1 = 0
     StrCpy $SettingsError "The settings file $SettingsFile has no [DEPLOY] section with settings."
@@ -249,14 +254,7 @@ Function ReadInstalledSettings
   StrCpy $SettingsError ""
   StrCpy $1 0
   StrCpy $0 "$InstalledDir\quillmark.ini"
-  !insertmacro _ReadSetting $0 COLLECT_KEY $CollectKey
-  !insertmacro _ReadSetting $0 LOG_KEY $LogKey
-  !insertmacro _ReadSetting $0 INFOQRY_APPID $InfoQueryAppId
-  !insertmacro _ReadSetting $0 URL_D $UrlD
-  !insertmacro _ReadSetting $0 URL_YKP $UrlYkp
-  !insertmacro _ReadSetting $0 CA_BUNDLE $CaBundle
-  !insertmacro _ReadSetting $0 LOCAL_CLIENT_URL $LocalClientUrl
-  !insertmacro _ReadSetting $0 PROXY $Proxy
+  !insertmacro _ReadSettings $0
   ${If} $CaBundle != ""
     StrCpy $0 $CaBundle
     !insertmacro _IsFullPath
@@ -276,7 +274,6 @@ Function ResolveSettings
   ${If} $SettingsGiven = 0
     ${If} ${FileExists} "$INSTDIR\quillmark.ini"
       StrCpy $SettingsMode "keep"
-      StrCpy $SettingsError ""
       Return
     ${ElseIf} $InstalledDir != ""
     ${AndIf} ${FileExists} "$InstalledDir\quillmark.ini"

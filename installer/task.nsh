@@ -18,7 +18,7 @@ Function RegisterTask
   StrCpy $1 "$INSTDIR\log\task.xml"
   StrCpy $2 $TaskKind
   StrCpy $3 $INSTDIR
-  System::Call '$PLUGINSDIR\QuillmarkSetup.dll::QmWriteTaskDefinition(w r1, w r2, w r3) i .r0 ?u'
+  !insertmacro Helper QmWriteTaskDefinition "w r1, w r2, w r3"
   ${If} $0 S!= "0"
     StrCpy $0 "cannot write its definition $1 (error $0)"
   ${Else}

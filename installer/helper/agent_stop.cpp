@@ -2,7 +2,6 @@
 // needs the declarations of windows.h first
 #include <tlhelp32.h>
 
-#include "security_descriptor.h"
 #include "setup_steps.h"
 
 namespace setup {

@@ -19,6 +19,21 @@ void CopyOut(std::wstring text, LPWSTR buffer, int size) {
   buffer[text.size()] = L'\0';
 }
 
+setup::DeploySettings Settings(LPCWSTR collectKey, LPCWSTR logKey, LPCWSTR infoQueryAppId,
+                               LPCWSTR urlD, LPCWSTR urlYkp, LPCWSTR caBundle,
+                               LPCWSTR localClientUrl, LPCWSTR proxy) {
+  setup::DeploySettings settings;
+  settings.collectKey = Text(collectKey);
+  settings.logKey = Text(logKey);
+  settings.infoQueryAppId = Text(infoQueryAppId);
+  settings.urlD = Text(urlD);
+  settings.urlYkp = Text(urlYkp);
+  settings.caBundle = Text(caBundle);
+  settings.localClientUrl = Text(localClientUrl);
+  settings.proxy = Text(proxy);
+  return settings;
+}
+
 }  // namespace
 
 QM_EXPORT int QmHasArgument(LPCWSTR argument) {
@@ -72,18 +87,10 @@ QM_EXPORT int QmCopyCaBundle(LPCWSTR source, LPCWSTR folder, LPCWSTR stepLog) {
 QM_EXPORT int QmWriteSettings(LPCWSTR folder, LPCWSTR stepLog, LPCWSTR collectKey, LPCWSTR logKey,
                               LPCWSTR infoQueryAppId, LPCWSTR urlD, LPCWSTR urlYkp,
                               LPCWSTR caBundle, LPCWSTR localClientUrl, LPCWSTR proxy) {
-  const std::vector<std::pair<std::wstring, std::wstring>> settings = {
-      {L"COLLECT_KEY", Text(collectKey)},
-      {L"LOG_KEY", Text(logKey)},
-      {L"INFOQRY_APPID", Text(infoQueryAppId)},
-      {L"URL_D", Text(urlD)},
-      {L"URL_YKP", Text(urlYkp)},
-      {L"CA_BUNDLE", Text(caBundle)},
-      {L"LOCAL_CLIENT_URL", Text(localClientUrl)},
-      {L"PROXY", Text(proxy)},
-  };
+  const setup::DeploySettings settings =
+      Settings(collectKey, logKey, infoQueryAppId, urlD, urlYkp, caBundle, localClientUrl, proxy);
   return static_cast<int>(
-      setup::WriteSettingsFile(Text(folder), settings, setup::StepLog(Text(stepLog))));
+      setup::WriteSettingsFile(Text(folder), settings.Pairs(), setup::StepLog(Text(stepLog))));
 }
 
 // The checks of settings.nsh's CheckSettings: 0 when the settings are complete and well-formed,
@@ -94,15 +101,8 @@ QM_EXPORT int QmCheckSettings(LPCWSTR source, LPCWSTR collectKey, LPCWSTR logKey
                               LPCWSTR infoQueryAppId, LPCWSTR urlD, LPCWSTR urlYkp,
                               LPCWSTR caBundle, LPCWSTR localClientUrl, LPCWSTR proxy,
                               LPWSTR message, int size, LPWSTR field, int fieldSize, int* missing) {
-  setup::DeploySettings settings;
-  settings.collectKey = Text(collectKey);
-  settings.logKey = Text(logKey);
-  settings.infoQueryAppId = Text(infoQueryAppId);
-  settings.urlD = Text(urlD);
-  settings.urlYkp = Text(urlYkp);
-  settings.caBundle = Text(caBundle);
-  settings.localClientUrl = Text(localClientUrl);
-  settings.proxy = Text(proxy);
+  const setup::DeploySettings settings =
+      Settings(collectKey, logKey, infoQueryAppId, urlD, urlYkp, caBundle, localClientUrl, proxy);
   const setup::SettingsProblem problem = setup::FindSettingsProblem(
       settings, Text(source) == L"file" ? setup::SettingsSource::kFile
                                         : setup::SettingsSource::kSetupParameters);

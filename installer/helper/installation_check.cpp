@@ -2,6 +2,8 @@
 // report a person can read. The agent is a GUI program, so its output is caught in a file.
 #include "setup_steps.h"
 
+#include "platform/win32/wide_text.h"
+
 namespace setup {
 
 namespace {
@@ -32,15 +34,6 @@ std::string ReadAll(HANDLE file) {
   return bytes;
 }
 
-std::wstring Widen(const std::string& bytes, UINT codePage) {
-  int size =
-      MultiByteToWideChar(codePage, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
-  if (size <= 0) return std::wstring();
-  std::wstring text(static_cast<size_t>(size), L'\0');
-  MultiByteToWideChar(codePage, 0, bytes.data(), static_cast<int>(bytes.size()), &text[0], size);
-  return text;
-}
-
 // Line breaks as CRLF, whatever the agent wrote (its runtime may or may not translate them).
 std::wstring WithCrLf(const std::wstring& text) {
   std::wstring out;
@@ -51,17 +44,6 @@ std::wstring WithCrLf(const std::wstring& text) {
     out += text[i];
   }
   return out;
-}
-
-DWORD WriteUtf16(const std::wstring& path, const std::wstring& text) {
-  Handle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                          FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.valid()) return GetLastError();
-  const std::wstring content = L"\xFEFF" + text;
-  const DWORD size = static_cast<DWORD>(content.size() * sizeof(wchar_t));
-  DWORD written = 0;
-  if (!WriteFile(file.get(), content.data(), size, &written, nullptr)) return GetLastError();
-  return written == size ? ERROR_SUCCESS : ERROR_WRITE_FAULT;
 }
 
 // Runs the agent with its output going to `captured`, then writes the report.
@@ -105,10 +87,21 @@ DWORD CaptureCheck(const std::wstring& folder, const std::wstring& captured,
       heading = headings.failed + L" " + std::to_wstring(agentStatus);
     }
   }
-  return WriteUtf16(report, WithCrLf(heading + L"\n\n" + Widen(ReadAll(output.get()), CP_ACP)));
+  return WriteUtf16(report, WithCrLf(heading + L"\n\n" + AnsiToWide(ReadAll(output.get()))));
 }
 
 }  // namespace
+
+DWORD WriteUtf16(const std::wstring& path, const std::wstring& text) {
+  Handle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                          FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid()) return GetLastError();
+  const std::wstring content = L"\xFEFF" + text;
+  const DWORD size = static_cast<DWORD>(content.size() * sizeof(wchar_t));
+  DWORD written = 0;
+  if (!WriteFile(file.get(), content.data(), size, &written, nullptr)) return GetLastError();
+  return written == size ? ERROR_SUCCESS : ERROR_WRITE_FAULT;
+}
 
 DWORD RunInstallationCheck(const std::wstring& folder, const std::wstring& report,
                            const CheckHeadings& headings, DWORD timeoutMs, DWORD& agentStatus) {

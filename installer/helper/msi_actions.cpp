@@ -12,7 +12,6 @@
 #include <map>
 
 #include "msi_plan.h"
-#include "security_descriptor.h"
 #include "setup_steps.h"
 
 #define QM_MSI_ACTION extern "C" __declspec(dllexport) UINT __stdcall
@@ -25,14 +24,22 @@ const wchar_t kSetupProgramKey[] =
     L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quillmark";
 const wchar_t kStepLogName[] = L"setup-steps.log";
 
-std::wstring Property(MSIHANDLE install, const wchar_t* name) {
+// A text of the installer's, read as its functions hand one out: first its size, then the text;
+// "" when either fails. `read(buffer, &size)` is one such call.
+template <typename Read>
+std::wstring ReadSizedText(Read read) {
   wchar_t empty[1] = L"";
   DWORD size = 0;
-  if (MsiGetPropertyW(install, name, empty, &size) != ERROR_MORE_DATA) return std::wstring();
+  if (read(empty, &size) != ERROR_MORE_DATA) return std::wstring();
   std::wstring value(++size, L'\0');
-  if (MsiGetPropertyW(install, name, &value[0], &size) != ERROR_SUCCESS) return std::wstring();
+  if (read(&value[0], &size) != ERROR_SUCCESS) return std::wstring();
   value.resize(size);
   return value;
+}
+
+std::wstring Property(MSIHANDLE install, const wchar_t* name) {
+  return ReadSizedText(
+      [&](wchar_t* buffer, DWORD* size) { return MsiGetPropertyW(install, name, buffer, size); });
 }
 
 void Report(MSIHANDLE install, INSTALLMESSAGE kind, const std::wstring& text) {
@@ -62,17 +69,9 @@ UINT Fail(MSIHANDLE install, const std::wstring& text) {
 std::wstring ErrorText(DWORD error) { return L"(error " + std::to_wstring(error) + L")"; }
 
 std::wstring ProductInfo(const std::wstring& productCode, const wchar_t* name) {
-  wchar_t empty[1] = L"";
-  DWORD size = 0;
-  if (MsiGetProductInfoW(productCode.c_str(), name, empty, &size) != ERROR_MORE_DATA) {
-    return std::wstring();
-  }
-  std::wstring value(++size, L'\0');
-  if (MsiGetProductInfoW(productCode.c_str(), name, &value[0], &size) != ERROR_SUCCESS) {
-    return std::wstring();
-  }
-  value.resize(size);
-  return value;
+  return ReadSizedText([&](wchar_t* buffer, DWORD* size) {
+    return MsiGetProductInfoW(productCode.c_str(), name, buffer, size);
+  });
 }
 
 // The product codes of a property FindRelatedProducts filled ("{...};{...}").
@@ -301,10 +300,11 @@ QM_MSI_ACTION QmMsiStopAgents(MSIHANDLE install) {
 QM_MSI_ACTION QmMsiInstallRollback(MSIHANDLE install) {
   return RunDeferred(install, [](Data& data, const std::wstring& folder, const StepLog& log) {
     if (data[L"FIRST"] != L"1") return std::wstring();
-    setup::RunTaskScheduler(L"/Delete /TN " + std::wstring(setup::kTaskName) + L" /F", log);
+    setup::DeleteTask(log);
     for (const wchar_t* name : {setup::kSettingsFileName, setup::kCaBundleFileName}) {
       const std::wstring path = folder + L"\\" + name;
-      if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES && DeleteIfPresent(path)) {
+      // Logged only when there was one to remove.
+      if (DeleteFileW(path.c_str())) {
         log.Append(L"rolled back: " + path);
       }
     }
@@ -365,7 +365,7 @@ QM_MSI_ACTION QmMsiRemove(MSIHANDLE install) {
       log.Append(L"upgrade: settings, task and log kept in " + folder);
       return std::wstring();
     }
-    setup::RunTaskScheduler(L"/Delete /TN " + std::wstring(setup::kTaskName) + L" /F", log);
+    setup::DeleteTask(log);
     for (const wchar_t* name :
          {setup::kSettingsFileName, L"netcfg.ini", setup::kCaBundleFileName}) {
       if (!DeleteIfPresent(folder + L"\\" + name)) {

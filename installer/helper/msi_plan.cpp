@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include "security_descriptor.h"
 #include "setup_steps.h"
 
 namespace setup {

@@ -9,13 +9,14 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/win32/wide_text.h"
+#include "security_descriptor.h"
 #include "setup_steps.h"
-#include "text.h"
 
 namespace {
 
 void PrintUtf8(const std::wstring& text) {
-  const std::string bytes = setup::Narrow(text, CP_UTF8);
+  const std::string bytes = WideToMultiByte(CP_UTF8, text);
   std::fwrite(bytes.data(), 1, bytes.size(), stdout);
 }
 
@@ -42,8 +43,8 @@ int wmain(int argc, wchar_t** argv) {
   if (command == L"--check" && argc == 2) {
     wchar_t folder[MAX_PATH];
     GetCurrentDirectoryW(MAX_PATH, folder);
-    const std::string line = "folder " + setup::Narrow(folder, CP_ACP) + "\n  PROBLEM  " +
-                             setup::Narrow(L"\x65E0\x6CD5\x8FDE\x63A5", CP_ACP) + "\n";
+    const std::string line = "folder " + WideToAnsi(folder) + "\n  PROBLEM  " +
+                             WideToAnsi(L"\x65E0\x6CD5\x8FDE\x63A5") + "\n";
     std::fwrite(line.data(), 1, line.size(), stdout);
     std::fflush(stdout);
     std::fputs("on standard error\n", stderr);

@@ -1,5 +1,7 @@
 #include "security_descriptor.h"
 
+#include "setup_steps.h"
+
 // aclapi.h and sddl.h need the declarations of windows.h first (included above).
 #include <aclapi.h>
 #include <sddl.h>

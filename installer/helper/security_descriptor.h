@@ -29,7 +29,8 @@ class SecurityDescriptor {
 // Owner and access list of an open handle as SDDL; empty when they cannot be read.
 std::wstring DescribeHandleSecurity(HANDLE handle);
 
-// Full path with backslashes and without a trailing one (a drive root keeps "C:").
-std::wstring FullPath(const std::wstring& path);
+// The owner and access list of a file or folder as SDDL ("O:BAD:P(A;;FA;;;BA)..."); empty when it
+// cannot be read.
+std::wstring DescribeSecurity(const std::wstring& path);
 
 }  // namespace setup

@@ -2,6 +2,9 @@
 
 #include <windows.h>
 
+#include "local/setting_forms.h"
+#include "platform/win32/wide_text.h"
+
 namespace setup {
 
 namespace {
@@ -27,13 +30,9 @@ bool AllChars(const std::wstring& text, Predicate isAllowed) {
   return true;
 }
 
-bool IsKeyText(const std::wstring& text) {
-  return text.size() == 39 && AllChars(text, IsBase64Char);
-}
+bool IsBase64Text(const std::wstring& text) { return AllChars(text, IsBase64Char); }
 
-bool IsAppId(const std::wstring& text) {
-  return text.size() == 32 && AllChars(text, IsLowerHexChar);
-}
+bool IsLowerHexText(const std::wstring& text) { return AllChars(text, IsLowerHexChar); }
 
 // One of `schemes` (case-sensitive, as the agent compares them), something after it, and only
 // address characters.
@@ -62,30 +61,35 @@ bool IsExistingFile(const std::wstring& text) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
+// A value is well-formed when it passes the rule's own check on its UTF-16 characters (which
+// leaves only ASCII) and then the agent's own check of quillmark.ini, so setup never writes a
+// value the agent refuses.
 struct Rule {
   const wchar_t* name;
   const std::wstring DeploySettings::*value;
   bool required;
   bool (*isWellFormed)(const std::wstring&);
-  const wchar_t* expected;  // "it must be ..."
+  bool (*agentAccepts)(const std::string&);  // nullptr: the agent has no check of its form
+  const wchar_t* expected;                   // "it must be ..."
 };
 
 const Rule kRules[] = {
-    {L"COLLECT_KEY", &DeploySettings::collectKey, true, IsKeyText,
+    {L"COLLECT_KEY", &DeploySettings::collectKey, true, IsBase64Text, IsContentKeyText,
      L"39 Base64-alphabet characters"},
-    {L"LOG_KEY", &DeploySettings::logKey, true, IsKeyText, L"39 Base64-alphabet characters"},
-    {L"INFOQRY_APPID", &DeploySettings::infoQueryAppId, true, IsAppId,
+    {L"LOG_KEY", &DeploySettings::logKey, true, IsBase64Text, IsContentKeyText,
+     L"39 Base64-alphabet characters"},
+    {L"INFOQRY_APPID", &DeploySettings::infoQueryAppId, true, IsLowerHexText, IsLowerHexAppId,
      L"32 lower-case hexadecimal characters"},
-    {L"URL_D", &DeploySettings::urlD, true, IsServiceUrl,
+    {L"URL_D", &DeploySettings::urlD, true, IsServiceUrl, ::IsServiceUrl,
      L"an https or http address (https://host[:port]) without spaces"},
-    {L"URL_YKP", &DeploySettings::urlYkp, true, IsServiceUrl,
+    {L"URL_YKP", &DeploySettings::urlYkp, true, IsServiceUrl, ::IsServiceUrl,
      L"an https or http address (https://host[:port]) without spaces"},
     {L"LOCAL_CLIENT_URL", &DeploySettings::localClientUrl, false, IsLocalClientUrl,
-     L"an http address (http://host:port) without spaces"},
-    {L"PROXY", &DeploySettings::proxy, false, IsProxy,
+     ::IsLocalClientUrl, L"an http address (http://host:port) without spaces"},
+    {L"PROXY", &DeploySettings::proxy, false, IsProxy, IsProxyAddress,
      L"a proxy address (http://host[:port], socks5://host[:port] or socks5h://host[:port]) "
      L"without spaces"},
-    {L"CA_BUNDLE", &DeploySettings::caBundle, false, IsExistingFile,
+    {L"CA_BUNDLE", &DeploySettings::caBundle, false, IsExistingFile, nullptr,
      L"the full path of an existing PEM file"},
 };
 
@@ -139,7 +143,8 @@ SettingsProblem FindSettingsProblem(const DeploySettings& settings, SettingsSour
                   std::to_wstring(kMaxSettingLength) + L" characters.",
               rule.name};
     }
-    if (!rule.isWellFormed(value)) {
+    if (!rule.isWellFormed(value) ||
+        (rule.agentAccepts != nullptr && !rule.agentAccepts(WideToMultiByte(CP_UTF8, value)))) {
       return {std::wstring(L"The setting ") + rule.name + L" is malformed: it must be " +
                   rule.expected + L".",
               rule.name};

@@ -46,6 +46,13 @@ TEST(CheckSettings, NamesTheFirstMissingOrMalformedSettingNeverItsValue) {
        L"The setting PROXY is malformed: it must be a proxy address (http://host[:port], "
        L"socks5://host[:port] or socks5h://host[:port]) without spaces."},
       {"a SOCKS proxy", &S::proxy, L"socks5h://127.0.0.1:1080", L""},
+      // The agent refuses these in quillmark.ini, so setup must not write them.
+      {"a proxy with user name and password", &S::proxy, L"http://u:p@proxy.example:3128",
+       L"The setting PROXY is malformed: it must be a proxy address (http://host[:port], "
+       L"socks5://host[:port] or socks5h://host[:port]) without spaces."},
+      {"a proxy port out of range", &S::proxy, L"http://proxy.example:99999",
+       L"The setting PROXY is malformed: it must be a proxy address (http://host[:port], "
+       L"socks5://host[:port] or socks5h://host[:port]) without spaces."},
       {"a relative CA bundle", &S::caBundle, L"ca.pem",
        L"The setting CA_BUNDLE is malformed: it must be the full path of an existing PEM file."},
       {"a CA bundle that does not exist", &S::caBundle, folder / L"missing.pem",

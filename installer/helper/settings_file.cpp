@@ -48,6 +48,8 @@ DWORD WriteAll(HANDLE file, const std::string& bytes) {
     DWORD written = 0;
     DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 20));
     if (!WriteFile(file, bytes.data() + done, chunk, &written, nullptr)) return GetLastError();
+    // Success with nothing written would loop forever.
+    if (written == 0) return ERROR_WRITE_FAULT;
     done += written;
   }
   return FlushFileBuffers(file) ? ERROR_SUCCESS : GetLastError();

@@ -1,21 +1,17 @@
 #include <gtest/gtest.h>
 
+#include "security_descriptor.h"
 #include "setup_steps.h"
 #include "test_folder.h"
 
 namespace {
 
-const std::wstring kKey = L"AAAAaaaa0000++++////BBBBbbbb1111CCCCccc";
-
+// The complete settings with `urlD` and the CA bundle beside the program.
 std::vector<std::pair<std::wstring, std::wstring>> Settings(const std::wstring& urlD) {
-  return {{L"COLLECT_KEY", kKey},
-          {L"LOG_KEY", kKey},
-          {L"INFOQRY_APPID", L"0123456789abcdef0123456789abcdef"},
-          {L"URL_D", urlD},
-          {L"URL_YKP", L"https://log.example"},
-          {L"CA_BUNDLE", L"ca-bundle.pem"},
-          {L"LOCAL_CLIENT_URL", L""},
-          {L"PROXY", L""}};
+  setup::DeploySettings settings = CompleteTestSettings();
+  settings.urlD = urlD;
+  settings.caBundle = L"ca-bundle.pem";
+  return settings.Pairs();
 }
 
 TEST(WriteSettingsFile, WritesTheSettingsIntoAFileProtectedFromItsFirstMoment) {
@@ -23,7 +19,7 @@ TEST(WriteSettingsFile, WritesTheSettingsIntoAFileProtectedFromItsFirstMoment) {
   setup::StepLog log(folder / L"steps.log");
   ASSERT_EQ(setup::WriteSettingsFile(folder.path(), Settings(L"https://collect.example"), log),
             ERROR_SUCCESS);
-  const std::string key = Utf8(kKey);
+  const std::string key = Utf8(kTestKey);
   EXPECT_EQ(TestFolder::Read(folder / L"quillmark.ini"),
             "[DEPLOY]\r\nCOLLECT_KEY=" + key + "\r\nLOG_KEY=" + key +
                 "\r\nINFOQRY_APPID=0123456789abcdef0123456789abcdef\r\n"

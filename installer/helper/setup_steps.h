@@ -39,9 +39,8 @@ class StepLog {
   Echo echo_;
 };
 
-// The owner and access list of a file or folder as SDDL ("O:BAD:P(A;;FA;;;BA)..."); empty when it
-// cannot be read.
-std::wstring DescribeSecurity(const std::wstring& path);
+// Full path with backslashes and without a trailing one (a drive root keeps "C:").
+std::wstring FullPath(const std::wstring& path);
 
 // A folder setup may take for its own: new, empty, or holding only what a Quillmark installation
 // holds. Refused: a drive root, a link (reparse point), a file, a folder with other entries
@@ -85,6 +84,10 @@ enum class TaskKind { kSystem, kLogon };
 //   kLogon:  at any logon, in the session of the user (group Users), with highest privileges.
 std::wstring TaskDefinitionXml(TaskKind kind, const std::wstring& folder);
 
+// Writes `text` to a new file `path` as UTF-16 with a byte-order mark; ERROR_WRITE_FAULT when the
+// system writes less than all of it.
+DWORD WriteUtf16(const std::wstring& path, const std::wstring& text);
+
 // Writes TaskDefinitionXml to `path` as UTF-16 with a byte-order mark, as schtasks reads it.
 DWORD WriteTaskDefinition(const std::wstring& path, TaskKind kind, const std::wstring& folder);
 
@@ -110,6 +113,9 @@ extern const wchar_t kTaskName[];  // Quillmark
 // Runs the system's schtasks.exe with `arguments` (no window) and waits for it; its exit status
 // goes to the step log. ERROR_FUNCTION_FAILED when that status is not 0.
 DWORD RunTaskScheduler(const std::wstring& arguments, const StepLog& log);
+
+// Removes the scheduled task kTaskName (RunTaskScheduler's result; it fails when there is none).
+DWORD DeleteTask(const StepLog& log);
 
 // Writes the definition to folder\log\task.xml and registers (or replaces) the task from it.
 DWORD RegisterTask(const std::wstring& folder, TaskKind kind, const StepLog& log);

@@ -1,12 +1,12 @@
+#include "platform/win32/wide_text.h"
 #include "setup_steps.h"
-#include "text.h"
 
 namespace setup {
 
 void StepLog::Append(const std::wstring& line) const {
   if (echo_) echo_(line);
   if (path_.empty()) return;
-  const std::string bytes = Narrow(line + L"\r\n", CP_UTF8);
+  const std::string bytes = WideToMultiByte(CP_UTF8, line + L"\r\n");
   if (bytes.empty()) return;
   HANDLE file = CreateFileW(path_.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -1,4 +1,3 @@
-#include "security_descriptor.h"
 #include "setup_steps.h"
 
 namespace setup {
@@ -95,17 +94,7 @@ std::wstring TaskDefinitionXml(TaskKind kind, const std::wstring& folder) {
 }
 
 DWORD WriteTaskDefinition(const std::wstring& path, TaskKind kind, const std::wstring& folder) {
-  const std::wstring text = L"\xFEFF" + TaskDefinitionXml(kind, folder);
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return GetLastError();
-  DWORD written = 0;
-  const DWORD size = static_cast<DWORD>(text.size() * sizeof(wchar_t));
-  DWORD error = WriteFile(file, text.data(), size, &written, nullptr) && written == size
-                    ? ERROR_SUCCESS
-                    : GetLastError();
-  CloseHandle(file);
-  return error;
+  return WriteUtf16(path, TaskDefinitionXml(kind, folder));
 }
 
 DWORD RunTaskScheduler(const std::wstring& arguments, const StepLog& log) {
@@ -144,6 +133,10 @@ DWORD RegisterTask(const std::wstring& folder, TaskKind kind, const StepLog& log
                (kind == TaskKind::kSystem ? L" (system), " : L" (logon), ") + definition);
   }
   return error;
+}
+
+DWORD DeleteTask(const StepLog& log) {
+  return RunTaskScheduler(L"/Delete /TN " + std::wstring(kTaskName) + L" /F", log);
 }
 
 }  // namespace setup

@@ -5,9 +5,9 @@
 
 #include <string>
 
+#include "platform/win32/wide_text.h"
 #include "settings_check.h"
 #include "setup_steps.h"
-#include "text.h"
 
 class TestFolder {
  public:
@@ -73,7 +73,7 @@ inline std::wstring ProbePath() {
   return self.substr(0, self.find_last_of(L'\\') + 1) + L"qm-setup-probe.exe";
 }
 
-inline std::string Utf8(const std::wstring& text) { return setup::Narrow(text, CP_UTF8); }
+inline std::string Utf8(const std::wstring& text) { return WideToMultiByte(CP_UTF8, text); }
 
 // A key of the form the settings take, and settings that pass the checks.
 const std::wstring kTestKey = L"AAAAaaaa0000++++////BBBBbbbb1111CCCCccc";

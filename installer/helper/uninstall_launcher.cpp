@@ -6,9 +6,10 @@
 // uninstaller moves it into the temporary folder, which Windows deletes at the next restart.
 #include <cstdio>
 
+#include "platform/win32/companion.h"
+#include "platform/win32/wide_text.h"
 #include "security_descriptor.h"
 #include "setup_steps.h"
-#include "text.h"
 
 namespace {
 
@@ -23,16 +24,9 @@ std::wstring ModuleFolder() {
 
 // The parameters after the program's own name, as given.
 std::wstring Parameters() {
-  const wchar_t* line = GetCommandLineW();
-  if (*line == L'"') {
-    ++line;
-    while (*line != L'\0' && *line != L'"') ++line;
-    if (*line == L'"') ++line;
-  } else {
-    while (*line != L'\0' && *line != L' ' && *line != L'\t') ++line;
-  }
-  while (*line == L' ' || *line == L'\t') ++line;
-  return line;
+  std::wstring parameters = ArgumentsAfterProgramName(GetCommandLineW());
+  parameters.erase(0, parameters.find_first_not_of(L" \t"));
+  return parameters;
 }
 
 // As setup reports: on standard error and in %TEMP%\quillmark-setup.log when silent, in a message
@@ -44,7 +38,7 @@ int Fail(const std::wstring& what, DWORD error) {
     MessageBoxW(nullptr, message.c_str(), L"Quillmark", MB_OK | MB_ICONSTOP);
     return kExitFailed;
   }
-  const std::string bytes = setup::Narrow(message + L"\r\n", CP_ACP);
+  const std::string bytes = WideToAnsi(message + L"\r\n");
   DWORD written = 0;
   HANDLE error_output = GetStdHandle(STD_ERROR_HANDLE);
   if (error_output != nullptr && error_output != INVALID_HANDLE_VALUE) {

@@ -52,3 +52,7 @@ std::wstring AnsiToWide(const std::string& text) {
 std::string WideToAnsi(const wchar_t* text, size_t length) {
   return FromWide(CP_ACP, text, length);
 }
+
+std::string WideToMultiByte(unsigned codePage, const std::wstring& text) {
+  return FromWide(codePage, text.data(), text.size());
+}

@@ -10,3 +10,4 @@ std::string WideToAnsi(const wchar_t* text, size_t length);
 inline std::string WideToAnsi(const std::wstring& text) {
   return WideToAnsi(text.data(), text.size());
 }
+std::string WideToMultiByte(unsigned codePage, const std::wstring& text);
