@@ -203,19 +203,13 @@ TEST_F(AgentRunTest, ARunInProgressKeepsOthersOutAndEndsOnSigterm) {
   EXPECT_EQ(LastRun().pid, first.pid());
   EXPECT_EQ(LastRun().state, RunState::kRunning);
 
-  AgentProcess version;
-  ASSERT_TRUE(version.Start(agent_, {"--version"}, root_.path(), root_.File("version.out")));
-  ASSERT_TRUE(version.Wait(5000, status));
-  EXPECT_EQ(status, 0);
-  EXPECT_EQ(ReadFileBytes(root_.File("version.out")), "Quillmark 5.0.0.5\n");
+  std::string version;
+  EXPECT_EQ(Command({"--version"}, version), 0);
+  EXPECT_EQ(version, "Quillmark 5.0.0.5\n");
 
   // The check ignores the guard: it reports (here one problem, the missing suite version)
   // instead of ending at once as a second agent does.
-  AgentProcess check;
-  ASSERT_TRUE(check.Start(agent_, {"--check"}, root_.path(), root_.File("check.out")));
-  ASSERT_TRUE(check.Wait(runTimeoutMs_, status));
-  EXPECT_EQ(status, 1);
-  report = ReadFileBytes(root_.File("check.out"));
+  EXPECT_EQ(Command({"--check"}, report), 1);
   EXPECT_TRUE(Contains(report, "  PROBLEM  suite version")) << report;
   EXPECT_TRUE(Contains(report, "  ok       collection service  " + cloud_->BaseUrl())) << report;
   EXPECT_TRUE(Contains(report, "  ok       local client        " + silent.Url())) << report;

@@ -19,16 +19,7 @@ using sandbox::CloudInterface;
 
 namespace fs = std::filesystem;
 
-class AgentSettingsTest : public AgentSandboxTest {
- protected:
-  // The agent's `--check` report and exit status.
-  std::string Check(int& status) {
-    AgentProcess check;
-    EXPECT_TRUE(check.Start(agent_, {"--check"}, root_.path(), root_.File("check.out")));
-    EXPECT_TRUE(check.Wait(runTimeoutMs_, status));
-    return ReadFileBytes(root_.File("check.out"));
-  }
-};
+class AgentSettingsTest : public AgentSandboxTest {};
 
 TEST_F(AgentSettingsTest, FilesAnotherAccountCouldChangeAreRefusedAsTheCheckReportsThem) {
   const bool root = file_owner::RunningAsRoot();
@@ -95,9 +86,8 @@ TEST_F(AgentSettingsTest, FilesAnotherAccountCouldChangeAreRefusedAsTheCheckRepo
     EXPECT_TRUE(cloud_->Exchanges().empty());
     EXPECT_TRUE(local_.Requests().empty());
 
-    int status = -1;
-    const std::string report = Check(status);
-    EXPECT_EQ(status, 1);
+    std::string report;
+    EXPECT_EQ(Command({"--check"}, report), 1);
     EXPECT_TRUE(Contains(report, c.reason)) << report;
     EXPECT_FALSE(Contains(report, "file not read")) << "the report alone, no log lines:\n"
                                                     << report;
@@ -109,10 +99,7 @@ TEST_F(AgentSettingsTest, TheCloudGoesThroughThePROXYSettingOnlyAndTheEnvironmen
   ConnectProxy environmentProxy;
   ASSERT_TRUE(proxy.Start());
   ASSERT_TRUE(environmentProxy.Start());
-  for (const char* name :
-       {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
-    agentEnvironment_.push_back(std::string(name) + "=" + environmentProxy.Url());
-  }
+  agentEnvironment_ = ScopedProxyEnvironment::Entries(environmentProxy.Url());
   AddTaxpayer(kTaxA);
   const std::string tunnel = "CONNECT 127.0.0.1:" + std::to_string(cloud_->Port()) + " HTTP/1.1";
 

@@ -1,45 +1,23 @@
 #include "testsupport/connect_proxy.h"
 
-#include <cstdlib>
-
 namespace {
 
 constexpr const char* kProxyVariables[] = {"http_proxy",  "HTTP_PROXY", "https_proxy",
                                            "HTTPS_PROXY", "all_proxy",  "ALL_PROXY"};
 constexpr const char* kNoProxyVariables[] = {"no_proxy", "NO_PROXY"};
 
-void SetVariable(const std::string& name, const std::string* value) {
-#ifndef _WIN32
-  if (value == nullptr) {
-    unsetenv(name.c_str());
-  } else {
-    setenv(name.c_str(), value->c_str(), 1);
-  }
-#else
-  _putenv_s(name.c_str(), value == nullptr ? "" : value->c_str());
-#endif
-}
-
 }  // namespace
 
 ScopedProxyEnvironment::ScopedProxyEnvironment(const std::string& proxy) {
-  auto save = [this](const char* name) {
-    const char* value = std::getenv(name);
-    saved_.push_back({name, {value != nullptr, value != nullptr ? value : ""}});
-  };
   for (const char* name : kProxyVariables) {
-    save(name);
-    SetVariable(name, &proxy);
+    saved_.push_back(std::make_unique<ScopedEnvironmentVariable>(name, &proxy));
   }
   for (const char* name : kNoProxyVariables) {
-    save(name);
-    SetVariable(name, nullptr);
+    saved_.push_back(std::make_unique<ScopedEnvironmentVariable>(name, nullptr));
   }
 }
 
-ScopedProxyEnvironment::~ScopedProxyEnvironment() {
-  for (const auto& [name, value] : saved_) SetVariable(name, value.first ? &value.second : nullptr);
-}
+ScopedProxyEnvironment::~ScopedProxyEnvironment() = default;
 
 std::vector<std::string> ScopedProxyEnvironment::Entries(const std::string& proxy) {
   std::vector<std::string> entries;

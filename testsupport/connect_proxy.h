@@ -4,11 +4,14 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include "testsupport/scoped_env.h"
 
 class ConnectProxy {
  public:
@@ -59,5 +62,5 @@ class ScopedProxyEnvironment {
   static std::vector<std::string> Entries(const std::string& proxy);
 
  private:
-  std::vector<std::pair<std::string, std::pair<bool, std::string>>> saved_;
+  std::vector<std::unique_ptr<ScopedEnvironmentVariable>> saved_;
 };

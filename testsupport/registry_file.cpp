@@ -1,30 +1,19 @@
 #include "testsupport/registry_file.h"
 
-#include <cstdlib>
+#include "testsupport/scoped_env.h"
+
+#ifndef _WIN32
 
 namespace {
 constexpr const char kVariable[] = "QUILLMARK_REGISTRY";
 }
 
-#ifndef _WIN32
-
 bool ScopedRegistryFile::Supported() { return true; }
 
-ScopedRegistryFile::ScopedRegistryFile(const std::string& path) {
-  if (const char* previous = std::getenv(kVariable)) {
-    hadPrevious_ = true;
-    previous_ = previous;
-  }
-  setenv(kVariable, path.c_str(), 1);
-}
+ScopedRegistryFile::ScopedRegistryFile(const std::string& path)
+    : variable_(std::make_unique<ScopedEnvironmentVariable>(kVariable, &path)) {}
 
-ScopedRegistryFile::~ScopedRegistryFile() {
-  if (hadPrevious_) {
-    setenv(kVariable, previous_.c_str(), 1);
-  } else {
-    unsetenv(kVariable);
-  }
-}
+ScopedRegistryFile::~ScopedRegistryFile() = default;
 
 #else
 

@@ -2,7 +2,10 @@
 // HKEY_LOCAL_MACHINE) for the life of the object, then restores the previous setting.
 #pragma once
 
+#include <memory>
 #include <string>
+
+class ScopedEnvironmentVariable;
 
 class ScopedRegistryFile {
  public:
@@ -15,8 +18,7 @@ class ScopedRegistryFile {
   static bool Supported();
 
  private:
-  bool hadPrevious_ = false;
-  std::string previous_;
+  std::unique_ptr<ScopedEnvironmentVariable> variable_;  // none on Windows
 };
 
 // `text` as a quoted string value of a `.reg` file (backslashes and quotes escaped).

@@ -2,7 +2,6 @@
 #include "app/check.h"
 
 #include <json/value.h>
-#include <json/writer.h>
 
 #include <algorithm>
 #include <memory>
@@ -12,6 +11,7 @@
 #include "app/entry.h"
 #include "codec/text.h"
 #include "net/curl_model.h"
+#include "record/run_record_json.h"
 
 namespace {
 
@@ -97,10 +97,7 @@ std::string CheckReportJson(const CheckList& items) {
     entry["reason"] = AnsiToUtf8(item.reason);
     list.append(entry);
   }
-  Json::StreamWriterBuilder builder;
-  builder["indentation"] = "  ";
-  builder["emitUTF8"] = true;
-  return Json::writeString(builder, report) + "\n";
+  return IndentedJsonText(report);
 }
 
 int RunCheckCommand(bool json, std::string& output) {

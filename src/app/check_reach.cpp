@@ -2,7 +2,6 @@
 #include "app/check_items.h"
 #include "cloud/cloud_client.h"
 #include "net/curl_model.h"
-#include "platform/files.h"
 
 namespace {
 
@@ -24,15 +23,13 @@ void CheckConnection(CheckList& items, const char* name, TCUrlOptions options,
 
 // A cloud service as the cloud clients reach it: their options, CA choice and proxy.
 void CheckService(CheckList& items, const char* name, const std::string& url,
-                  const DeploySettings& settings) {
+                  const DeploySettings& settings, bool caBundleUsable) {
   if (url.empty()) {
     AddCheckItem(items, "reachability", name, false, "no address to try");
     return;
   }
   // The run does not start with a CA bundle it cannot use (and a pipe would stall libcurl).
-  std::string reason;
-  if (!settings.caBundle.empty() &&
-      !ExamineFile(settings.caBundle, kCaBundleLimit, FileTrust::kProtected, &reason)) {
+  if (!caBundleUsable) {
     AddCheckItem(items, "reachability", name, false, "not tried: CA_BUNDLE cannot be used");
     return;
   }
@@ -56,6 +53,8 @@ void CheckReachability(CheckList& items, const DeploySettings& settings,
   } else {
     CheckConnection(items, "local client", local, "TCP connection made");
   }
-  CheckService(items, "collection service", collectUrl, settings);
-  CheckService(items, "log service", logUrl, settings);
+  std::string reason;  // the settings items report it
+  const bool caBundleUsable = CaBundleUsable(settings.caBundle, &reason);
+  CheckService(items, "collection service", collectUrl, settings, caBundleUsable);
+  CheckService(items, "log service", logUrl, settings, caBundleUsable);
 }

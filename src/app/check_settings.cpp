@@ -73,7 +73,7 @@ void CheckCaBundle(CheckList& items, const std::string& caBundle) {
   std::string reason;
   if (caBundle.empty()) {
     AddCheckItem(items, "settings", "CA_BUNDLE", true, "not set: the system's CA store");
-  } else if (!ExamineFile(caBundle, kCaBundleLimit, FileTrust::kProtected, &reason)) {
+  } else if (!CaBundleUsable(caBundle, &reason)) {
     AddCheckItem(items, "settings", "CA_BUNDLE", false, reason + ": " + RealFilePath(caBundle));
   } else {
     AddCheckItem(items, "settings", "CA_BUNDLE", true, RealFilePath(caBundle));

@@ -1,7 +1,6 @@
 #include "app/status.h"
 
 #include <json/value.h>
-#include <json/writer.h>
 
 #include <algorithm>
 
@@ -39,18 +38,20 @@ LastRun ReadLastRun(const std::string& directory) {
         "the folder " + AnsiToUtf8(directory) + " cannot be read (the agent's account can)";
     return last;
   }
-  if (!ReadFileVersion(path, version)) return last;
-  std::string text;
-  if (!ReadBoundedFile(path, kLastRunFileLimit, text)) {
-    last.kind = LastRun::Kind::kUnreadable;
-    last.problem = "the run record " + shownPath + " cannot be read";
-    return last;
-  }
   std::string error;
-  if (!ParseRunRecord(text, last.record, error)) {
-    last.kind = LastRun::Kind::kDamaged;
-    last.problem = "the run record " + shownPath + " is damaged: " + error;
-    return last;
+  switch (ReadRunRecordFile(path, last.record, error)) {
+    case RunRecordFileState::kMissing:
+      return last;
+    case RunRecordFileState::kUnreadable:
+      last.kind = LastRun::Kind::kUnreadable;
+      last.problem = "the run record " + shownPath + " cannot be read";
+      return last;
+    case RunRecordFileState::kDamaged:
+      last.kind = LastRun::Kind::kDamaged;
+      last.problem = "the run record " + shownPath + " is damaged: " + error;
+      return last;
+    case RunRecordFileState::kRead:
+      break;
   }
   last.kind = LastRun::Kind::kRecorded;
   if (last.record.state == RunState::kRunning) {
@@ -82,9 +83,7 @@ std::string TimesText(const RunRecord& record) {
 
 void AppendRunText(const RunRecord& record, std::string& text) {
   text += "  " + TimesText(record) + "\n";
-  if (record.state == RunState::kCouldNotStart || record.state == RunState::kAnotherAgentRunning) {
-    return;
-  }
+  if (!HasRunDetails(record)) return;
   text += "  " + RunDetailsText(record) + "\n";
   if (record.taxpayersFound == 0)
     text += "  no taxpayer found: is the invoicing client registered?\n";
@@ -99,17 +98,8 @@ void AppendRunText(const RunRecord& record, std::string& text) {
 
 std::string HistoryLine(const RunRecord& record) {
   std::string line = "  " + record.started + "  " + RunVerdictText(record);
-  if (record.state != RunState::kCouldNotStart && record.state != RunState::kAnotherAgentRunning) {
-    line += "; " + RunDetailsText(record);
-  }
+  if (HasRunDetails(record)) line += "; " + RunDetailsText(record);
   return line + "\n";
-}
-
-std::string JsonText(const Json::Value& value) {
-  Json::StreamWriterBuilder builder;
-  builder["indentation"] = "  ";
-  builder["emitUTF8"] = true;
-  return Json::writeString(builder, value) + "\n";
 }
 
 bool ParseCount(const std::string& text, size_t& count) {
@@ -204,14 +194,13 @@ int RunStatusCommand(const StatusOptions& options, const std::string& recordDire
       if (!historyRead) report["historyProblem"] = AnsiToUtf8(historyError);
     }
     // JSON is UTF-8 for the programs that read it, whatever the console's code page.
-    output = JsonText(report);
+    output = IndentedJsonText(report);
     return status;
   }
 
   if (options.brief) {
     std::string line = "Quillmark: " + verdict;
-    if (last.kind == LastRun::Kind::kRecorded && !last.running &&
-        last.record.state != RunState::kCouldNotStart) {
+    if (last.kind == LastRun::Kind::kRecorded && !last.running && HasRunDetails(last.record)) {
       line += "; " + RunDetailsText(last.record);
     }
     output = Utf8ToAnsi(line + "\n");

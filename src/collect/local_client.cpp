@@ -17,7 +17,7 @@ constexpr int32_t kLocalTransferTimeoutSeconds = 1800;
 bool RequestLocalClient(const std::string& url, const std::string& requestText, std::string& answer,
                         std::string& errorText) {
   TCUrlOptions options;
-  options.proxyType = 0;
+  options.proxyType = kProxyNone;
   options.connectTimeout = kLocalConnectTimeoutSeconds;
   options.timeout =
       static_cast<int32_t>(TestOverride(kTestLocalTimeoutS, kLocalTransferTimeoutSeconds));

@@ -72,12 +72,18 @@ void ReadDeploySettingsFile(const std::string& path, DeploySettings& values,
   values = std::move(loaded);
 }
 
+bool CaBundleUsable(const std::string& caBundle, std::string* reason) {
+  if (reason != nullptr) reason->clear();
+  // Whoever can change the trusted CAs can read and change every upload.
+  return caBundle.empty() || ExamineFile(caBundle, kCaBundleLimit, FileTrust::kProtected, reason);
+}
+
 std::string DeploySettingsPath() { return ModuleDirectory() + kSettingsFileName; }
 
 bool LoadDeploySettings(DeploySettings& settings, std::string& error) {
   const std::string path = DeploySettingsPath();
-  std::string contents, reason;
-  if (!ReadBoundedFile(path, kIniFileLimit, contents, FileTrust::kPrivate, &reason)) {
+  std::string reason;
+  if (!ExamineFile(path, kIniFileLimit, FileTrust::kPrivate, &reason)) {
     LogUnreadFile(path, reason);
     error = "无法读取部署配置文件" + RealFilePath(path);
     if (reason != kMissingFileReason) error += "（" + reason + "）";
@@ -97,9 +103,7 @@ bool LoadDeploySettings(DeploySettings& settings, std::string& error) {
       return false;
     }
   }
-  // Whoever can change the trusted CAs can read and change every upload.
-  if (!loaded.caBundle.empty() &&
-      !ExamineFile(loaded.caBundle, kCaBundleLimit, FileTrust::kProtected, &reason)) {
+  if (!CaBundleUsable(loaded.caBundle, &reason)) {
     LogUnreadFile(loaded.caBundle, reason);
     error = "部署配置quillmark.ini中CA_BUNDLE的文件无法使用（" + reason + "）：" +
             RealFilePath(loaded.caBundle);

@@ -24,6 +24,11 @@ struct DeploySettings {
 // needed; never cached in a global.
 bool LoadDeploySettings(DeploySettings& settings, std::string& error);
 
+// True when CA_BUNDLE is not set (the system's CA store) or names a file the run may use: one no
+// other account can change (FileTrust::kProtected), no larger than kCaBundleLimit. Else false with
+// the reason in `reason` when given, or logged ("file not read, ...").
+bool CaBundleUsable(const std::string& caBundle, std::string* reason);
+
 enum class SettingState { kOk, kMissing, kMalformed };
 
 // The verdict on one key of the file; never its value.

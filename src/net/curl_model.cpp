@@ -143,13 +143,14 @@ void TCUrlModel::ApplyConnectionOptions() {
     curl_easy_setopt(handle, CURLOPT_PROXY, "");
   } else {
     curl_easy_setopt(handle, CURLOPT_PROXY, options.proxy.c_str());
-    curl_easy_setopt(handle, CURLOPT_PROXYTYPE,
-                     static_cast<long>(options.proxyType == 1 ? CURLPROXY_HTTP : CURLPROXY_SOCKS5));
+    curl_easy_setopt(
+        handle, CURLOPT_PROXYTYPE,
+        static_cast<long>(options.proxyType == kProxyHttp ? CURLPROXY_HTTP : CURLPROXY_SOCKS5));
     // User name and password go separately, so neither length nor a colon in the name matters.
     if (!options.proxyUser.empty()) {
       curl_easy_setopt(handle, CURLOPT_PROXYUSERNAME, options.proxyUser.c_str());
       curl_easy_setopt(handle, CURLOPT_PROXYPASSWORD, options.proxyPassword.c_str());
-    } else if (options.proxyType == 2) {
+    } else if (options.proxyType == kProxySocks5EmptyCredentials) {
       curl_easy_setopt(handle, CURLOPT_PROXYUSERNAME, "");
       curl_easy_setopt(handle, CURLOPT_PROXYPASSWORD, "");
     }

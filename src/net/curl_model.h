@@ -15,7 +15,9 @@ inline constexpr const char kRequestTooLargeText[] = "请求数据过大";
 // Values of TCUrlOptions::proxyType.
 inline constexpr int32_t kProxyNone = 0;
 inline constexpr int32_t kProxyHttp = 1;
-// Any value but 0 and 1 is SOCKS5; 2 alone also sends empty credentials when no user is set.
+// Any value but 0 and 1 is SOCKS5; kProxySocks5EmptyCredentials alone also sends empty
+// credentials when no user is set.
+inline constexpr int32_t kProxySocks5EmptyCredentials = 2;
 inline constexpr int32_t kProxySocks5 = 5;
 
 struct TCUrlOptions {

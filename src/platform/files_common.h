@@ -1,16 +1,24 @@
-// What the two implementations of platform/files.h share (posix/files.cpp, win32/files.cpp).
+// What each system provides for the shared file reading in platform/files.cpp (posix/files.cpp,
+// win32/files.cpp).
 #pragma once
 
 #include <cstddef>
-#include <functional>
 #include <string>
 
-// Fills `contents` with what `readChunk` gives (bytes read into the buffer, 0 at the end, -1 on a
-// failure), reading one byte past `limit` rather than trusting the size, which may grow meanwhile.
-// Empty when the whole file was read, else the reason it was not.
-std::string ReadUpToLimit(const std::function<long long(char*, size_t)>& readChunk, size_t limit,
-                          std::string& contents);
+#include "platform/files.h"
 
-// Ends a refused read or examination: `why` goes to `reason` when given, else to the log unless
-// the file is missing. Always false.
-bool RefuseFile(const std::string& path, const std::string& why, std::string* reason);
+// A file opened for reading; each system defines what it holds.
+struct JudgedFile;
+
+// Opens `path` for reading and judges it (a regular file, no larger than `limit`, passing
+// `trust`). nullptr, with `reason` set, when it is not a file to read.
+JudgedFile* OpenJudgedFile(const std::string& path, size_t limit, FileTrust trust,
+                           std::string& reason);
+
+// Reads up to `size` bytes into `buffer`: the number read, 0 at the end, -1 on a failure.
+long long ReadJudgedFile(JudgedFile* file, char* buffer, size_t size);
+
+void CloseJudgedFile(JudgedFile* file);
+
+// "larger than N bytes"
+std::string TooLargeReason(size_t limit);

@@ -126,6 +126,8 @@ TEST(Files, ReplaceFileContentsSwapsTheWholeFileAndLeavesNoTemporary) {
   // A folder that does not exist: an error, and nothing is left behind.
   EXPECT_FALSE(ReplaceFileContents(dir.File("missing") + kPathSeparator + "x.json", "x", error));
   EXPECT_FALSE(error.empty());
+  ASSERT_TRUE(ListDirectory(dir.path(), entries));
+  EXPECT_EQ(entries.size(), 3u) << "only . .. and the file";
 }
 
 TEST(Files, AppendToFileCreatesThenAppends) {

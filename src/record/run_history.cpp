@@ -21,6 +21,18 @@ std::vector<std::string> Lines(const std::string& text) {
 
 }  // namespace
 
+RunRecordFileState ReadRunRecordFile(const std::string& path, RunRecord& record,
+                                     std::string& error) {
+  std::string text, reason;
+  if (!ReadBoundedFile(path, kLastRunFileLimit, text, FileTrust::kAny, &reason)) {
+    if (reason == kMissingFileReason) return RunRecordFileState::kMissing;
+    LogUnreadFile(path, reason);
+    return RunRecordFileState::kUnreadable;
+  }
+  return ParseRunRecord(text, record, error) ? RunRecordFileState::kRead
+                                             : RunRecordFileState::kDamaged;
+}
+
 bool AppendRunToHistory(const std::string& path, const RunRecord& record, std::string& error) {
   return AppendToFile(path, RunRecordLine(record), error);
 }
@@ -56,10 +68,10 @@ bool TrimRunHistory(const std::string& path, size_t maxRuns, size_t maxBytes, st
 
 bool ReadRunHistory(const std::string& path, RunHistory& history, std::string& error) {
   history = RunHistory();
-  std::string text;
-  if (!ReadBoundedFile(path, kHistoryFileLimit, text)) {
-    FileVersion version;
-    if (!ReadFileVersion(path, version)) return true;
+  std::string text, reason;
+  if (!ReadBoundedFile(path, kHistoryFileLimit, text, FileTrust::kAny, &reason)) {
+    if (reason == kMissingFileReason) return true;
+    LogUnreadFile(path, reason);
     error = "cannot read " + path;
     return false;
   }

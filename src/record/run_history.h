@@ -14,6 +14,13 @@ inline constexpr size_t kHistoryBytes = size_t{8} << 20;
 inline constexpr size_t kLastRunFileLimit = size_t{4} << 20;
 inline constexpr size_t kHistoryFileLimit = size_t{16} << 20;
 
+enum class RunRecordFileState { kRead, kMissing, kUnreadable, kDamaged };
+
+// Reads and parses the run record file `path` (last-run.json) into `record`. A file that exists
+// but cannot be read is logged ("file not read, ..."); a damaged one has the parser's `error`.
+RunRecordFileState ReadRunRecordFile(const std::string& path, RunRecord& record,
+                                     std::string& error);
+
 // Appends the run as one line; false with `error` when it could not be written.
 bool AppendRunToHistory(const std::string& path, const RunRecord& record, std::string& error);
 

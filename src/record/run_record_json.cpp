@@ -186,8 +186,10 @@ bool RunRecordFromJson(const Json::Value& value, RunRecord& record, std::string&
 }
 
 std::string RunRecordFileText(const RunRecord& record) {
-  return WriteJson(RunRecordToJson(record), "  ");
+  return IndentedJsonText(RunRecordToJson(record));
 }
+
+std::string IndentedJsonText(const Json::Value& value) { return WriteJson(value, "  "); }
 
 std::string RunRecordLine(const RunRecord& record) {
   return WriteJson(RunRecordToJson(record), "");

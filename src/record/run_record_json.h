@@ -16,5 +16,9 @@ bool RunRecordFromJson(const Json::Value& value, RunRecord& record, std::string&
 std::string RunRecordFileText(const RunRecord& record);
 std::string RunRecordLine(const RunRecord& record);
 
+// `value` indented by two spaces, UTF-8 with the characters unescaped, with a final line feed:
+// last-run.json and the JSON reports of `--status` and `--check`.
+std::string IndentedJsonText(const Json::Value& value);
+
 // Parses one record from text; false with `error` when it is not JSON or not a run record.
 bool ParseRunRecord(const std::string& text, RunRecord& record, std::string& error);

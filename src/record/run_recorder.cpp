@@ -48,8 +48,8 @@ void ReportFinishedRun(const RunRecord& record) {
 }
 
 bool ReadLastRun(const std::string& path, RunRecord& record) {
-  std::string text, error;
-  return ReadBoundedFile(path, kLastRunFileLimit, text) && ParseRunRecord(text, record, error);
+  std::string error;
+  return ReadRunRecordFile(path, record, error) == RunRecordFileState::kRead;
 }
 
 }  // namespace
@@ -214,7 +214,7 @@ void RunRecorder::Finish(RunState state, const std::string& reason) {
                                 std::chrono::steady_clock::now() - startedAt_)
                                 .count();
   Log("run end: " + RunVerdictText(record_) +
-      (state == RunState::kCouldNotStart ? std::string() : "; " + RunDetailsText(record_)));
+      (HasRunDetails(record_) ? "; " + RunDetailsText(record_) : std::string()));
   Write(true);
   if (!directory_.empty()) {
     const std::string history = directory_ + kHistoryFileName;

@@ -6,7 +6,10 @@ std::string Count(int64_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-std::string TaskCounts(const TaxpayerRecord& t) {
+// "4 tasks done, 1 failed, 2 uploads refused, 1234 bytes uploaded (1 compressed)" of a taxpayer
+// (TaxpayerRecord) or a whole run (RunTotals), which name their counts alike.
+template <typename Counts>
+std::string TaskCounts(const Counts& t) {
   std::string text = Count(t.tasksDone, "task done", "tasks done") + ", " +
                      std::to_string(t.tasksFailed) + " failed";
   if (t.uploadsRefused > 0)
@@ -84,23 +87,18 @@ std::string RunVerdictText(const RunRecord& record) {
 }
 
 std::string RunDetailsText(const RunRecord& record) {
-  const RunTotals totals = TotalsOf(record);
   std::string text = Count(static_cast<int64_t>(record.taxpayers.size()), "taxpayer", "taxpayers");
   if (record.taxpayersFound > static_cast<int64_t>(record.taxpayers.size())) {
     text += " of " + std::to_string(record.taxpayersFound) + " found";
   }
-  text += ", " + Count(totals.tasksDone, "task done", "tasks done") + ", " +
-          std::to_string(totals.tasksFailed) + " failed";
-  if (totals.uploadsRefused > 0) {
-    text += ", " + Count(totals.uploadsRefused, "upload refused", "uploads refused");
-  }
-  text += ", " + std::to_string(totals.bytesUploaded) + " bytes uploaded";
-  if (totals.uploadsCompressed > 0) {
-    text += " (" + std::to_string(totals.uploadsCompressed) + " compressed)";
-  }
+  text += ", " + TaskCounts(TotalsOf(record));
   text += std::string(", ") + RunLogText(record.runLog);
   text += ", " + std::to_string(record.durationSeconds) + " s";
   return text;
+}
+
+bool HasRunDetails(const RunRecord& record) {
+  return record.state != RunState::kCouldNotStart && record.state != RunState::kAnotherAgentRunning;
 }
 
 std::string TaxpayerText(const TaxpayerRecord& taxpayer) {

@@ -10,6 +10,9 @@ std::string RunVerdictText(const RunRecord& record);
 // "3 taxpayers, 4 tasks done, 1 failed, 2 uploads refused, 1234 bytes uploaded (1 compressed),
 // run log sent, 12 s"
 std::string RunDetailsText(const RunRecord& record);
+// False for a record of no run (it could not start, or another agent was running): it has no
+// details to show.
+bool HasRunDetails(const RunRecord& record);
 // "<taxNo> machine <n>: <outcome and counts>"
 std::string TaxpayerText(const TaxpayerRecord& taxpayer);
 // The text of a value that came from outside (the cloud), safe on one line: control characters

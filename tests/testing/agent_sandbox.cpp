@@ -115,9 +115,10 @@ std::string AgentSandboxTest::RecordTexts() const {
 
 int AgentSandboxTest::Command(const std::vector<std::string>& arguments, std::string& output) {
   AgentProcess command;
-  EXPECT_TRUE(command.Start(agent_, arguments, root_.path(), root_.File("command.out")));
+  EXPECT_TRUE(
+      launcher_->Start(command, agent_, arguments, root_.path(), root_.File("command.out"), {}));
   int exitCode = -1;
-  EXPECT_TRUE(command.Wait(30000, exitCode)) << arguments[0] << " did not end";
+  EXPECT_TRUE(command.Wait(runTimeoutMs_, exitCode)) << arguments[0] << " did not end";
   output = ReadFileBytes(root_.File("command.out"));
   return exitCode;
 }

@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <limits.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -40,20 +39,23 @@ bool IsDirectoryEntry(const std::string& directory, const dirent& entry) {
   return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-}  // namespace
-
-std::string ModuleFilePath() {
-  std::string path(256, '\0');
+// What the link `link` leads to, however long; empty when it cannot be read.
+std::string LinkTarget(const std::string& link) {
+  std::string target(256, '\0');
   for (;;) {
-    ssize_t length = readlink("/proc/self/exe", &path[0], path.size());
+    const ssize_t length = readlink(link.c_str(), &target[0], target.size());
     if (length < 0) return std::string();
-    if (static_cast<size_t>(length) < path.size()) {
-      path.resize(static_cast<size_t>(length));
-      return path;
+    if (static_cast<size_t>(length) < target.size()) {
+      target.resize(static_cast<size_t>(length));
+      return target;
     }
-    path.resize(path.size() * 2);
+    target.resize(target.size() * 2);
   }
 }
+
+}  // namespace
+
+std::string ModuleFilePath() { return LinkTarget("/proc/self/exe"); }
 
 namespace {
 
@@ -112,19 +114,6 @@ std::string Canonical(const std::string& path) {
   std::string result(resolved);
   std::free(resolved);
   return result;
-}
-
-std::string LinkTarget(const std::string& link) {
-  std::string target(256, '\0');
-  for (;;) {
-    const ssize_t length = readlink(link.c_str(), &target[0], target.size());
-    if (length < 0) return std::string();
-    if (static_cast<size_t>(length) < target.size()) {
-      target.resize(static_cast<size_t>(length));
-      return target;
-    }
-    target.resize(target.size() * 2);
-  }
 }
 
 }  // namespace
@@ -193,30 +182,46 @@ std::string TrustProblem(const struct stat& status, FileTrust trust) {
   return std::string();
 }
 
-// Opens `path` for reading and judges it. -1 with `reason` set when it is not a file to read.
-int OpenJudged(const std::string& path, size_t limit, FileTrust trust, std::string& reason) {
+}  // namespace
+
+struct JudgedFile {
+  int fd;
+};
+
+JudgedFile* OpenJudgedFile(const std::string& path, size_t limit, FileTrust trust,
+                           std::string& reason) {
   // Non-blocking open: a FIFO planted in place of the file must not stall the agent.
   const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     reason = errno == ENOENT || errno == ENOTDIR
                  ? std::string(kMissingFileReason)
                  : std::string("cannot open (") + std::strerror(errno) + ")";
-    return -1;
+    return nullptr;
   }
   struct stat status;
   if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
     reason = "not a regular file";
   } else if (static_cast<unsigned long long>(status.st_size) > limit) {
-    reason = "larger than " + std::to_string(limit) + " bytes";
+    reason = TooLargeReason(limit);
   } else {
     reason = TrustProblem(status, trust);
   }
-  if (reason.empty()) return fd;
+  if (reason.empty()) return new JudgedFile{fd};
   close(fd);
-  return -1;
+  return nullptr;
 }
 
-}  // namespace
+long long ReadJudgedFile(JudgedFile* file, char* buffer, size_t size) {
+  for (;;) {
+    const ssize_t got = ::read(file->fd, buffer, size);
+    if (got >= 0 || errno != EINTR) return got;
+  }
+}
+
+void CloseJudgedFile(JudgedFile* file) {
+  close(file->fd);
+  delete file;
+}
 
 const char* FileTrustRule(FileTrust trust) {
   switch (trust) {
@@ -228,34 +233,6 @@ const char* FileTrustRule(FileTrust trust) {
       break;
   }
   return "readable";
-}
-
-bool ExamineFile(const std::string& path, size_t limit, FileTrust trust, std::string* reason) {
-  std::string why;
-  const int fd = OpenJudged(path, limit, trust, why);
-  if (fd < 0) return RefuseFile(path, why, reason);
-  close(fd);
-  if (reason != nullptr) reason->clear();
-  return true;
-}
-
-bool ReadBoundedFile(const std::string& path, size_t limit, std::string& contents, FileTrust trust,
-                     std::string* reason) {
-  std::string why;
-  const int fd = OpenJudged(path, limit, trust, why);
-  if (fd < 0) return RefuseFile(path, why, reason);
-  why = ReadUpToLimit(
-      [fd](char* buffer, size_t size) -> long long {
-        for (;;) {
-          const ssize_t got = ::read(fd, buffer, size);
-          if (got >= 0 || errno != EINTR) return got;
-        }
-      },
-      limit, contents);
-  close(fd);
-  if (!why.empty()) return RefuseFile(path, why, reason);
-  if (reason != nullptr) reason->clear();
-  return true;
 }
 
 bool ReadFileVersion(const std::string& path, FileVersion& version) {

@@ -7,13 +7,11 @@
 #include <filesystem>
 #include <string>
 
+#include "testsupport/file_owner.h"
 #include "testsupport/temp_dir.h"
 #include "testsupport/write_file.h"
 
 namespace {
-
-// Another account's uid for files the test gives away (root only).
-constexpr uid_t kOtherAccount = 65534;
 
 TEST(PosixFiles, TrustIsJudgedOnOwnerAndModeOfTheFileALinkLeadsTo) {
   TempDir dir;
@@ -22,7 +20,7 @@ TEST(PosixFiles, TrustIsJudgedOnOwnerAndModeOfTheFileALinkLeadsTo) {
   // The package reads its files through links, whose own mode is 0777.
   const std::string link = dir.File("link.ini");
   ASSERT_EQ(symlink(path.c_str(), link.c_str()), 0);
-  const bool root = geteuid() == 0;
+  const bool root = file_owner::RunningAsRoot();
   struct {
     bool otherOwner;
     mode_t mode;
@@ -44,7 +42,11 @@ TEST(PosixFiles, TrustIsJudgedOnOwnerAndModeOfTheFileALinkLeadsTo) {
   for (const auto& c : cases) {
     if (c.otherOwner && !root) continue;  // only root can give a file away
     SCOPED_TRACE(testing::Message() << std::oct << c.mode << (c.otherOwner ? " other" : " own"));
-    ASSERT_EQ(chown(path.c_str(), c.otherOwner ? kOtherAccount : geteuid(), getegid()), 0);
+    if (c.otherOwner) {
+      ASSERT_TRUE(file_owner::GiveToAnotherAccount(path));
+    } else {
+      ASSERT_EQ(chown(path.c_str(), geteuid(), getegid()), 0);
+    }
     ASSERT_EQ(chmod(path.c_str(), c.mode), 0);
     for (const std::string& name : {path, link}) {
       std::string reason = "stale";
@@ -81,7 +83,7 @@ TEST(PosixFiles, RealPathFollowsLinksEvenToAMissingFile) {
 TEST(PosixFiles, BoundedReadRefusesDevicesAndPipesWithoutBlocking) {
   TempDir dir;
   ASSERT_EQ(symlink("/dev/zero", dir.File("zero-link").c_str()), 0);
-  ASSERT_EQ(mkfifo(dir.File("pipe").c_str(), 0600), 0);  // no writer: a blocking open would hang
+  ASSERT_TRUE(file_owner::ReplaceWithPipe(dir.File("pipe")));
   ASSERT_TRUE(WriteFileBytes(dir.File("target"), "[CONTENT]\n"));
   ASSERT_EQ(symlink(dir.File("target").c_str(), dir.File("file-link").c_str()), 0);
   std::string contents;

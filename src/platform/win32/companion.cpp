@@ -2,6 +2,8 @@
 
 #include <thread>
 
+#include "platform/win32/system_message.h"
+
 namespace {
 
 // Copies `from` to `to` until `from` ends; a failed write drops the rest but keeps reading, so
@@ -58,18 +60,7 @@ std::wstring StartFailureText(const std::wstring& program, DWORD error) {
     return L"Quillmark needs administrator rights: run it from a Command Prompt or PowerShell "
            L"opened with \"Run as administrator\".";
   }
-  wchar_t* message = nullptr;
-  const DWORD length = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, error, 0, reinterpret_cast<wchar_t*>(&message), 0, nullptr);
-  std::wstring reason = length > 0 ? std::wstring(message, length) : std::wstring();
-  if (message != nullptr) LocalFree(message);
-  while (!reason.empty() && (reason.back() == L'\n' || reason.back() == L'\r' ||
-                             reason.back() == L' ' || reason.back() == L'.')) {
-    reason.pop_back();
-  }
-  if (reason.empty()) reason = L"system error " + std::to_wstring(error);
-  return L"Quillmark: cannot start " + program + L": " + reason;
+  return L"Quillmark: cannot start " + program + L": " + SystemMessage(error);
 }
 
 DWORD RunRelayed(const std::wstring& program, const std::wstring& arguments) {

@@ -14,12 +14,8 @@ constexpr ACCESS_MASK kReadOrWrite = FILE_READ_DATA | FILE_WRITE_DATA | FILE_APP
 
 // "Users (S-1-5-32-545)", or the SID alone when it has no name here.
 std::string AccountText(PSID sid) {
-  std::string sidText = "an unknown account";
-  LPWSTR text = nullptr;
-  if (ConvertSidToStringSidW(sid, &text)) {
-    sidText = WideToAnsi(std::wstring(text));
-    LocalFree(text);
-  }
+  std::string sidText = SidString(sid);
+  if (sidText.empty()) sidText = "an unknown account";
   wchar_t name[256];
   wchar_t domain[256];
   DWORD nameLength = 256;
@@ -38,6 +34,14 @@ bool IsAllowedAccount(PSID sid, PSID owner) {
 }
 
 }  // namespace
+
+std::string SidString(PSID sid) {
+  LPWSTR text = nullptr;
+  if (sid == nullptr || !ConvertSidToStringSidW(sid, &text)) return std::string();
+  std::string result = WideToAnsi(text, wcslen(text));
+  LocalFree(text);
+  return result;
+}
 
 std::string PrivateAccessListProblem(PACL dacl, PSID owner) {
   if (dacl == nullptr) return "no access list: everyone has full access";

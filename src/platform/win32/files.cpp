@@ -6,6 +6,7 @@
 
 #include "platform/files_common.h"
 #include "platform/win32/file_access.h"
+#include "platform/win32/system_message.h"
 #include "platform/win32/wide_text.h"
 
 extern const char kPathSeparator = '\\';
@@ -123,25 +124,12 @@ std::string RealFilePath(const std::string& path) {
   return AnsiToWide(ansi) == full ? ansi : path;
 }
 
-namespace {
+struct JudgedFile {
+  HANDLE handle;
+};
 
-std::string SystemErrorText(DWORD error) {
-  char* text = nullptr;
-  const DWORD length = FormatMessageA(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, error, 0, reinterpret_cast<char*>(&text), 0, nullptr);
-  std::string message = length > 0 ? std::string(text, length) : std::string();
-  if (text != nullptr) LocalFree(text);
-  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
-                              message.back() == ' ' || message.back() == '.')) {
-    message.pop_back();
-  }
-  return message.empty() ? "system error " + std::to_string(error) : message;
-}
-
-// Opens `path` for reading and judges it. INVALID_HANDLE_VALUE with `reason` set when it is not a
-// file to read.
-HANDLE OpenJudged(const std::string& path, size_t limit, FileTrust trust, std::string& reason) {
+JudgedFile* OpenJudgedFile(const std::string& path, size_t limit, FileTrust trust,
+                           std::string& reason) {
   const std::wstring widePath = AnsiToWide(path);
   const DWORD access = GENERIC_READ | (trust == FileTrust::kPrivate ? READ_CONTROL : 0);
   HANDLE file =
@@ -156,26 +144,34 @@ HANDLE OpenJudged(const std::string& path, size_t limit, FileTrust trust, std::s
     } else if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
       reason = kMissingFileReason;
     } else {
-      reason = "cannot open (" + SystemErrorText(error) + ")";
+      reason = "cannot open (" + WideToAnsi(SystemMessage(error)) + ")";
     }
-    return INVALID_HANDLE_VALUE;
+    return nullptr;
   }
   LARGE_INTEGER size;
   if (!IsRegularFile(file)) {
     reason = "not a regular file";
   } else if (GetFileSizeEx(file, &size) && static_cast<unsigned long long>(size.QuadPart) > limit) {
-    reason = "larger than " + std::to_string(limit) + " bytes";
+    reason = TooLargeReason(limit);
   } else if (trust == FileTrust::kPrivate) {
     reason = PrivateFileAccessProblem(file);
   } else {
     reason.clear();
   }
-  if (reason.empty()) return file;
+  if (reason.empty()) return new JudgedFile{file};
   CloseHandle(file);
-  return INVALID_HANDLE_VALUE;
+  return nullptr;
 }
 
-}  // namespace
+long long ReadJudgedFile(JudgedFile* file, char* buffer, size_t size) {
+  DWORD got = 0;
+  return ReadFile(file->handle, buffer, static_cast<DWORD>(size), &got, nullptr) ? got : -1;
+}
+
+void CloseJudgedFile(JudgedFile* file) {
+  CloseHandle(file->handle);
+  delete file;
+}
 
 const char* FileTrustRule(FileTrust trust) {
   switch (trust) {
@@ -187,32 +183,6 @@ const char* FileTrustRule(FileTrust trust) {
       break;
   }
   return "readable";
-}
-
-bool ExamineFile(const std::string& path, size_t limit, FileTrust trust, std::string* reason) {
-  std::string why;
-  HANDLE file = OpenJudged(path, limit, trust, why);
-  if (file == INVALID_HANDLE_VALUE) return RefuseFile(path, why, reason);
-  CloseHandle(file);
-  if (reason != nullptr) reason->clear();
-  return true;
-}
-
-bool ReadBoundedFile(const std::string& path, size_t limit, std::string& contents, FileTrust trust,
-                     std::string* reason) {
-  std::string why;
-  HANDLE file = OpenJudged(path, limit, trust, why);
-  if (file == INVALID_HANDLE_VALUE) return RefuseFile(path, why, reason);
-  why = ReadUpToLimit(
-      [file](char* buffer, size_t size) -> long long {
-        DWORD got = 0;
-        return ReadFile(file, buffer, static_cast<DWORD>(size), &got, nullptr) ? got : -1;
-      },
-      limit, contents);
-  CloseHandle(file);
-  if (!why.empty()) return RefuseFile(path, why, reason);
-  if (reason != nullptr) reason->clear();
-  return true;
 }
 
 bool ReadFileVersion(const std::string& path, FileVersion& version) {

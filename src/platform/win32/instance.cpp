@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "platform/win32/file_access.h"
 #include "platform/win32/wide_text.h"
 
 namespace {
@@ -22,14 +23,6 @@ constexpr DWORD kGuardAccess = SYNCHRONIZE | READ_CONTROL;
 
 std::string ErrorText(const char* what, DWORD error) {
   return std::string(what) + " failed, error " + std::to_string(error);
-}
-
-std::string SidText(PSID sid) {
-  LPWSTR text = nullptr;
-  if (sid == nullptr || !ConvertSidToStringSidW(sid, &text)) return "unknown";
-  std::string result = WideToAnsi(text, wcslen(text));
-  LocalFree(text);
-  return result;
 }
 
 // Creates the mutex with `security`, not owned. Returns the handle (or null) and the last error.
@@ -64,7 +57,8 @@ bool OwnedByAdministratorsOrSystem(HANDLE mutex, std::string& owner) {
   const bool trusted =
       ownerSid != nullptr && (IsWellKnownSid(ownerSid, WinBuiltinAdministratorsSid) ||
                               IsWellKnownSid(ownerSid, WinLocalSystemSid));
-  owner = SidText(ownerSid);
+  owner = SidString(ownerSid);
+  if (owner.empty()) owner = "unknown";
   LocalFree(descriptor);
   return trusted;
 }
