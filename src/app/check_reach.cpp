@@ -2,6 +2,7 @@
 #include "app/check_items.h"
 #include "cloud/cloud_client.h"
 #include "net/curl_model.h"
+#include "platform/tls.h"
 
 namespace {
 
@@ -16,8 +17,10 @@ void CheckConnection(CheckList& items, const char* name, TCUrlOptions options,
   if (model.Connect(errorText, detail) == 0) {
     AddCheckItem(items, "reachability", name, true, url + ": " + made);
   } else {
+    const std::string hint = TlsHandshakeHint(detail);
     AddCheckItem(items, "reachability", name, false,
-                 url + ": " + errorText + (detail.empty() ? "" : " (" + detail + ")"));
+                 url + ": " + errorText + (detail.empty() ? "" : " (" + detail + ")") +
+                     (hint.empty() ? "" : "; " + hint));
   }
 }
 

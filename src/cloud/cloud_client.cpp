@@ -138,10 +138,19 @@ int Exchange(const InterfaceBinding (&bindings)[N], std::string (*serviceUrl)(co
                    errorText) != 0) {
       aprintf1("Receive Cloud err:%s", errorText.c_str());
       aprintf1("\n");
+      if (!model.TlsHint().empty()) {
+        aprintf1("Receive Cloud err: TLS handshake: %s", model.TlsHint().c_str());
+        aprintf1("\n");
+      }
       return Fail(*response, errorText, errorText);
     }
     // The answer is read as a C string: it ends at its first NUL byte.
     text = Utf8ToAnsi(std::string(body));
+  } catch (const std::bad_alloc& e) {
+    // Not the network: an answer or packet too large for the address space (32-bit Windows).
+    aprintf1("Receive Cloud err:[%s] \n", e.what());
+    aprintf1("\n");
+    return Fail(*response, errorText, kOutOfMemoryText);
   } catch (const std::exception& e) {
     aprintf1("Receive Cloud err:[%s] \n", e.what());
     aprintf1("\n");
