@@ -38,7 +38,7 @@ static_assert(sizeof(kRunLogSuffix) - 1 == 60, "run-log suffix is 60 characters"
 
 // Requests carry no originalLength, so the inflated size is unknown: grow the announced length
 // until zlib stops reporting a short output buffer.
-constexpr int64_t kLargestInnerText = int64_t{512} << 20;
+constexpr int64_t kLargestInnerText = int64_t{2047} << 20;  // what the agent may send
 
 bool IsBase64KeyText(const std::string& text) {
   if (text.size() != 39) return false;

@@ -42,7 +42,8 @@ struct LocalClientSimulator::State {
     const size_t at = text.find("\"" + marker + "\"");
     const size_t open = at;
     const size_t close = at + marker.size() + 2;
-    auto head = std::make_shared<std::string>(text.substr(0, open) + list.substr(0, list.size() - 1));
+    auto head =
+        std::make_shared<std::string>(text.substr(0, open) + list.substr(0, list.size() - 1));
     auto tail = std::make_shared<std::string>("]" + text.substr(close));
     auto block = std::make_shared<std::string>("," + list.substr(1, list.size() - 2));
     // Whole blocks, so the text stays JSON: the first at least `answerBytes` long.
