@@ -43,8 +43,9 @@ bool RequestLocalClient(const std::string& url, const std::string& requestText, 
     if (result == 0) {
       try {
         answer.assign(body, strnlen(body, static_cast<size_t>(bodyLength)));
-      } catch (const std::bad_alloc&) {
-        // The answer arrived but a copy of it does not fit (32-bit address space).
+      } catch (const std::exception&) {
+        // The answer arrived but a copy of it does not fit: no memory, or longer than a string
+        // may be (32-bit address space).
         errorText = kOutOfMemoryText;
         result = -1;
       }
