@@ -87,7 +87,8 @@ bool Uncompress(const std::string& content, std::string& text, std::string& erro
 }
 
 // Inner texts above this are not parsed whole (a tree of a gigabyte of JSON would need many):
-// the outermost object's text members are kept, each other member as the size of its text.
+// the outermost object's text members are kept, each other member as the size of its text
+// ({"bytesNotParsed": N}).
 constexpr size_t kLargestParsedInner = size_t{64} << 20;
 
 bool ParseOutermostMembers(const std::string& text, Json::Value& inner) {
@@ -110,7 +111,8 @@ bool ParseOutermostMembers(const std::string& text, Json::Value& inner) {
     if (text[i] == ',') ++i;
     if (i >= text.size() || text[i] != '"') return false;
     const size_t nameEnd = stringEnd(i);
-    if (nameEnd == std::string::npos || nameEnd >= text.size() || text[nameEnd] != ':') return false;
+    if (nameEnd == std::string::npos || nameEnd >= text.size() || text[nameEnd] != ':')
+      return false;
     const std::string name = text.substr(i + 1, nameEnd - i - 2);
     size_t j = nameEnd + 1;
     const size_t valueStart = j;
@@ -138,7 +140,9 @@ bool ParseOutermostMembers(const std::string& text, Json::Value& inner) {
           break;
         }
       }
-      inner[name] = "(" + std::to_string(j - valueStart) + " bytes of JSON, not parsed)";
+      Json::Value skipped(Json::objectValue);
+      skipped["bytesNotParsed"] = Json::UInt64(j - valueStart);
+      inner[name] = skipped;
     }
     i = j;
   }
