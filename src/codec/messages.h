@@ -2,6 +2,7 @@
 #pragma once
 
 #include <exception>
+#include <string>
 #include <new>
 #include <stdexcept>
 
@@ -13,4 +14,11 @@ inline constexpr const char kOutOfMemoryText[] = "申请内存失败，请检查
 inline bool IsMemoryShortage(const std::exception& e) {
   return dynamic_cast<const std::bad_alloc*>(&e) != nullptr ||
          dynamic_cast<const std::length_error*>(&e) != nullptr;
+}
+
+// An error text that tells of a memory shortage: the text itself, or it behind a step's name
+// ("压缩:" + it), or zlib's Z_MEM_ERROR.
+inline bool IsMemoryShortageText(const std::string& text) {
+  return text.find(kOutOfMemoryText) != std::string::npos ||
+         text.find("Z_MEM_ERROR") != std::string::npos;
 }
