@@ -8,8 +8,10 @@
 #include "local/discovery.h"
 #include "local/ini_file.h"
 #include "local/taxpayers.h"
-#include "platform/files.h"
+#include "platform/directory.h"
+#include "platform/file_read.h"
 #include "platform/machine.h"
+#include "platform/paths.h"
 #include "platform/registry.h"
 
 namespace {

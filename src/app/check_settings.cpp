@@ -2,7 +2,8 @@
 // value of a key.
 #include "app/check_items.h"
 #include "cloud/cloud_client.h"
-#include "platform/files.h"
+#include "platform/file_read.h"
+#include "platform/paths.h"
 
 namespace {
 

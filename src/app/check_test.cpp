@@ -10,7 +10,7 @@
 #include <memory>
 #include <sstream>
 
-#include "platform/files.h"
+#include "platform/file_read.h"
 #include "testsupport/connect_proxy.h"
 #include "testsupport/deploy_settings_fixture.h"
 #include "testsupport/file_owner.h"

@@ -4,7 +4,8 @@
 #include "cloud/records.h"
 #include "local/deploy_settings.h"
 #include "net/url.h"
-#include "platform/files.h"
+#include "platform/file_trust.h"
+#include "platform/paths.h"
 #include "platform/profile.h"
 
 namespace {

@@ -3,7 +3,8 @@
 #include <utility>
 
 #include "local/setting_forms.h"
-#include "platform/files.h"
+#include "platform/file_read.h"
+#include "platform/paths.h"
 #include "platform/profile.h"
 
 namespace {

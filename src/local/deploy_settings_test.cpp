@@ -6,7 +6,8 @@
 #include <fstream>
 
 #include "cloud/testing/log_capture.h"
-#include "platform/files.h"
+#include "platform/file_read.h"
+#include "platform/paths.h"
 #include "testsupport/deploy_settings_fixture.h"
 #include "testsupport/file_owner.h"
 #include "testsupport/write_file.h"

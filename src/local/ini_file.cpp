@@ -1,6 +1,7 @@
 #include "local/ini_file.h"
 
-#include "platform/files.h"
+#include "platform/file_read.h"
+#include "platform/paths.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "platform/files.h"
+#include "platform/file_read.h"
 
 std::string ReadProfileString(const std::string& path, const std::string& section,
                               const std::string& key, const std::string& defaultValue,

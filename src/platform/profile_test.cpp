@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/files.h"
+#include "platform/file_read.h"
 #include "testsupport/temp_dir.h"
 #include "testsupport/write_file.h"
 

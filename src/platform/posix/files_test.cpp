@@ -1,4 +1,5 @@
-#include "platform/files.h"
+#include "platform/file_read.h"
+#include "platform/paths.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/files.h"
+#include "platform/file_read.h"
 
 // Our own reader of the INI dialect GetPrivateProfileStringA understands: "[section]" lines,
 // "key=value" lines, ";" comment lines; names and values trimmed; names compared without regard to

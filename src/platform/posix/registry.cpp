@@ -5,7 +5,8 @@
 #include <utility>
 
 #include "platform/codepage.h"
-#include "platform/files.h"
+#include "platform/file_read.h"
+#include "platform/paths.h"
 
 // HKEY_LOCAL_MACHINE is a registry export file in the standard ".reg" text format, read on every
 // call: header "Windows Registry Editor Version 5.00" (UTF-16LE with BOM, or UTF-8) or "REGEDIT4"

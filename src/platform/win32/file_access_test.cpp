@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/files.h"
+#include "platform/file_read.h"
 #include "platform/win32/testing/win32_test_support.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/files.h"
+#include "platform/file_read.h"
 
 std::string ReadProfileString(const std::string& path, const std::string& section,
                               const std::string& key, const std::string& defaultValue,

@@ -1,10 +1,10 @@
-// The parts of the file functions that are the same on every system.
-#include "platform/files.h"
+// The parts of the bounded file reading that are the same on every system.
+#include "platform/file_read.h"
 
 #include <algorithm>
 
 #include "diag/aprintf.h"
-#include "platform/files_common.h"
+#include "platform/judged_file.h"
 
 namespace {
 

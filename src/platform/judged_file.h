@@ -1,11 +1,11 @@
-// What each system provides for the shared file reading in platform/files.cpp (posix/files.cpp,
-// win32/files.cpp).
+// What each system provides for the shared file reading of platform/file_read.cpp
+// (posix/file_read.cpp, win32/file_read.cpp).
 #pragma once
 
 #include <cstddef>
 #include <string>
 
-#include "platform/files.h"
+#include "platform/file_trust.h"
 
 // A file opened for reading; each system defines what it holds.
 struct JudgedFile;
