@@ -34,10 +34,12 @@ TEST(PosixFiles, TrustIsJudgedOnOwnerAndModeOfTheFileALinkLeadsTo) {
       {false, 0604, FileTrust::kPrivate, "group or others have access (mode 0604"},
       {false, 0620, FileTrust::kPrivate, "group or others have access (mode 0620"},
       {true, 0600, FileTrust::kPrivate, ", not by the agent's account"},
-      {false, 0644, FileTrust::kProtected, nullptr},
-      {false, 0664, FileTrust::kProtected, "group or others can write it (mode 0664; chmod go-w)"},
-      {false, 0646, FileTrust::kProtected, "group or others can write it (mode 0646"},
-      {true, 0644, FileTrust::kProtected, "(uid 65534), neither the agent's account nor root"},
+      {false, 0644, FileTrust::kNoOtherWriterOnLinux, nullptr},
+      {false, 0664, FileTrust::kNoOtherWriterOnLinux,
+       "group or others can write it (mode 0664; chmod go-w)"},
+      {false, 0646, FileTrust::kNoOtherWriterOnLinux, "group or others can write it (mode 0646"},
+      {true, 0644, FileTrust::kNoOtherWriterOnLinux,
+       "(uid 65534), neither the agent's account nor root"},
       {true, 0666, FileTrust::kAny, nullptr},
   };
   for (const auto& c : cases) {
