@@ -62,15 +62,13 @@ bool ReadJudged(const std::string& path, size_t limit, FileTrust trust, std::str
   std::string why;
   JudgedFile* file = OpenJudgedFile(path, limit, why);
   if (file == nullptr) return RefuseFile(path, why, reason);
+  CallOpenedHook(path);
   why = JudgedFileTrustProblem(file, trust);
   if (trustProblem != nullptr) {
     *trustProblem = why;
     why.clear();
   }
-  if (why.empty()) {
-    CallOpenedHook(path);
-    why = ReadUpToLimit(file, limit, contents);
-  }
+  if (why.empty()) why = ReadUpToLimit(file, limit, contents);
   CloseJudgedFile(file);
   if (!why.empty()) return RefuseFile(path, why, reason);
   if (reason != nullptr) reason->clear();
@@ -92,6 +90,7 @@ bool ExamineFile(const std::string& path, size_t limit, FileTrust trust, std::st
   std::string why;
   JudgedFile* file = OpenJudgedFile(path, limit, why);
   if (file == nullptr) return RefuseFile(path, why, reason);
+  CallOpenedHook(path);
   why = JudgedFileTrustProblem(file, trust);
   CloseJudgedFile(file);
   if (!why.empty()) return RefuseFile(path, why, reason);

@@ -40,6 +40,6 @@ bool ReadBoundedFileJudging(const std::string& path, size_t limit, FileTrust tru
 // file of at most `limit` bytes that passes `trust`; otherwise false with the reason as there.
 bool ExamineFile(const std::string& path, size_t limit, FileTrust trust, std::string* reason);
 
-// Test seam: `hook` is called with the path each time a file has been opened and judged, before
-// it is read (a test swaps the file there). An empty function removes it.
+// Test seam: `hook` is called with the path each time a file has been opened, before it is judged
+// by `trust` and read (a test swaps the file there). An empty function removes it.
 void SetFileOpenedHookForTesting(std::function<void(const std::string& path)> hook);

@@ -1,8 +1,11 @@
 #include "platform/file_read.h"
 #include "platform/paths.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -95,6 +98,35 @@ TEST(PosixFiles, BoundedReadRefusesDevicesAndPipesWithoutBlocking) {
   EXPECT_FALSE(ReadBoundedFile("/dev/null", kIniFileLimit, contents));
   ASSERT_TRUE(ReadBoundedFile(dir.File("file-link"), kIniFileLimit, contents));
   EXPECT_EQ(contents, "[CONTENT]\n");
+}
+
+// A root agent that opened a terminal planted as agree.ini would take it as its controlling
+// terminal: whoever holds the other end could then stop the run with ^C or by hanging up.
+TEST(PosixFiles, ATerminalInPlaceOfAFileNeverBecomesTheControllingTerminal) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0) GTEST_SKIP() << "no pseudo-terminals here";
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  TempDir dir;
+  const std::string agreement = dir.File("agree.ini");
+  ASSERT_EQ(symlink(ptsname(master), agreement.c_str()), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // A new session without a terminal, as a service starts: the first terminal it opens without
+    // O_NOCTTY becomes its controlling terminal.
+    if (setsid() < 0) _exit(10);
+    std::string contents, reason;
+    const bool read = ReadBoundedFile(agreement, kIniFileLimit, contents, FileTrust::kAny, &reason);
+    const bool controlling = open("/dev/tty", O_RDONLY | O_NOCTTY) >= 0;
+    _exit(read ? 11 : controlling ? 12 : reason != "not a regular file" ? 13 : 0);
+  }
+  int status = -1;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  close(master);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "11: read, 12: became the controlling terminal, "
+                                       "13: another reason";
 }
 
 }  // namespace

@@ -98,8 +98,13 @@ TcpListener Describe(const std::string& address, DWORD pid,
   TcpListener listener;
   listener.address = address;
   listener.processId = pid;
+  if (pid == 0) {
+    // The idle process owns no socket; Wine leaves the owner out of its table this way.
+    listener.unknown = "the system's TCP table names no owning process";
+    return listener;
+  }
   for (const ProcessEntry& process : processes) {
-    if (process.pid == pid && pid != 0) listener.processName = process.exeName;
+    if (process.pid == pid) listener.processName = process.exeName;
   }
   listener.account = ProcessAccount(pid, listener.unknown);
   return listener;
