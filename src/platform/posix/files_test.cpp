@@ -77,7 +77,7 @@ TEST(PosixFiles, RealPathFollowsLinksEvenToAMissingFile) {
   std::filesystem::create_directories(dir.File("etc"));
   std::filesystem::create_directories(dir.File("lib"));
   ASSERT_TRUE(WriteFileBytes(dir.File("etc/present.ini"), "x"));
-  // Relative links as the package makes them.
+  // Relative links, as an administrator may make them (the package's are absolute).
   ASSERT_EQ(symlink("../etc/present.ini", dir.File("lib/present.ini").c_str()), 0);
   ASSERT_EQ(symlink("../etc/absent.ini", dir.File("lib/absent.ini").c_str()), 0);
   EXPECT_EQ(RealFilePath(dir.File("lib/present.ini")), real + "etc/present.ini");
