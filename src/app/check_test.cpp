@@ -392,6 +392,10 @@ TEST_F(CheckTest, EachProblemIsReportedWithItsReasonAndFailsTheCheck) {
        "settings", "file", "larger than 1048576 bytes: ", false},
       {"no settings file", [&] { fs::remove(settings_.path()); }, "settings", "file",
        "missing: " + settings_.path(), false},
+      {"settings in UTF-16 without a byte-order mark",
+       [&] { ASSERT_TRUE(WriteFileBytes(settings_.path(), std::string("[\0D\0E\0P\0", 8))); },
+       "settings", "file",
+       "not text: it holds NUL bytes (UTF-16 or UTF-32 without a byte-order mark?)", false},
       {"a missing key",
        [&] {
          WriteSettings({{"LOG_KEY", kAbsentSetting}});
