@@ -32,18 +32,20 @@ bool SameFile(const struct stat& a, const struct stat& b) {
 
 // Opens for reading the file that `located` (an O_PATH descriptor) names, never the path again:
 // the magic link of /proc/self/fd leads to that very file, whatever the path leads to now. Where
-// /proc is missing, the path is opened again and must still lead to the file judged.
-int ReopenForReading(int located, const std::string& path, const struct stat& judged) {
+// /proc is missing, the path is opened again and must still lead to the file judged. `status`
+// receives what the opened file is like now (its owner and mode may have changed meanwhile).
+int ReopenForReading(int located, const std::string& path, struct stat& status) {
   const int flags = O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
   int fd = open(("/proc/self/fd/" + std::to_string(located)).c_str(), flags);
   if (fd < 0 && errno == ENOENT) fd = open(path.c_str(), flags);
   if (fd < 0) return -1;
   struct stat opened;
-  if (fstat(fd, &opened) != 0 || !SameFile(opened, judged) || !S_ISREG(opened.st_mode)) {
+  if (fstat(fd, &opened) != 0 || !SameFile(opened, status) || !S_ISREG(opened.st_mode)) {
     close(fd);
     errno = ESTALE;
     return -1;
   }
+  status = opened;
   return fd;
 }
 

@@ -59,6 +59,8 @@ TEST(Profile, AnswersAsTheSystemsReaderDoes) {
       {"UTF-8 with a byte-order mark",
        "\xEF\xBB\xBF[DEPLOY]\r\nURL_D=https://bom.example/\xE4\xB8\xAD\r\n"},
       {"empty", ""},
+      {"blanks inside the brackets", "[ DEPLOY ]\r\nURL_D=inner\r\n"},
+      {"carriage returns only", "[DEPLOY]\rURL_D=cr\rURL_YKP=y\r"},
   };
   const struct {
     const char* section;
