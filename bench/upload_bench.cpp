@@ -30,7 +30,7 @@
 #include "cloud/cloud_client.h"
 #include "cloud/records.h"
 #include "net/curl_model.h"
-#include "platform/files.h"
+#include "platform/paths.h"
 #include "platform/process.h"
 #include "testsupport/deploy_settings_fixture.h"
 #include "testsupport/loopback_server.h"

@@ -12,7 +12,7 @@
 #include "local/deploy_settings.h"
 #include "local/ini_file.h"
 #include "local/taxpayers.h"
-#include "platform/files.h"
+#include "platform/paths.h"
 #include "platform/profile.h"
 
 namespace fs = std::filesystem;

@@ -7,7 +7,7 @@
 
 #include "cloud/content_key.h"
 #include "diag/aprintf.h"
-#include "platform/files.h"
+#include "platform/paths.h"
 #include "platform/process.h"
 #include "testsupport/temp_dir.h"
 

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <random>
 
-#include "platform/files.h"
+#include "platform/paths.h"
 
 namespace fs = std::filesystem;
 

@@ -6,7 +6,8 @@
 
 #include "app/entry.h"
 #include "codec/text.h"
-#include "platform/files.h"
+#include "platform/directory.h"
+#include "platform/file_version.h"
 #include "record/run_history.h"
 #include "record/run_record_json.h"
 #include "record/run_recorder.h"

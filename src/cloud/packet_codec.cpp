@@ -7,7 +7,8 @@
 #include "cloud/read_rules.h"
 #include "codec/md5.h"
 #include "diag/aprintf.h"
-#include "platform/files.h"
+#include "platform/file_version.h"
+#include "platform/paths.h"
 
 CJsonBase::CJsonBase() : moduleDir(ModuleDirectory()) {}
 

@@ -6,7 +6,8 @@
 #include <string>
 
 #include "cloud/testing/log_capture.h"
-#include "platform/files.h"
+#include "platform/file_read.h"
+#include "platform/paths.h"
 #include "testsupport/temp_dir.h"
 #include "testsupport/write_file.h"
 

@@ -7,7 +7,8 @@
 #include <regex>
 
 #include "codec/text.h"
-#include "platform/files.h"
+#include "platform/directory.h"
+#include "platform/paths.h"
 
 namespace {
 

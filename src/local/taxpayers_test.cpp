@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/files.h"
+#include "platform/paths.h"
 #include "testsupport/temp_dir.h"
 #include "testsupport/write_file.h"
 

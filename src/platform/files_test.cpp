@@ -1,4 +1,7 @@
-#include "platform/files.h"
+#include "platform/directory.h"
+#include "platform/file_read.h"
+#include "platform/file_write.h"
+#include "platform/paths.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,8 @@
 #include "record/run_history.h"
 
-#include "platform/files.h"
+#include "platform/file_read.h"
+#include "platform/file_version.h"
+#include "platform/file_write.h"
 #include "record/run_record_json.h"
 
 namespace {

@@ -4,7 +4,8 @@
 #include <vector>
 
 #include "cloud/testing/log_capture.h"
-#include "platform/files.h"
+#include "platform/file_read.h"
+#include "platform/file_write.h"
 #include "platform/process.h"
 #include "record/run_history.h"
 #include "record/run_record_json.h"

@@ -5,7 +5,8 @@
 #include <utility>
 
 #include "platform/codepage.h"
-#include "platform/files.h"
+#include "platform/file_read.h"
+#include "platform/paths.h"
 
 // HKEY_LOCAL_MACHINE is a registry export file in the standard ".reg" text format, read on every
 // call: header "Windows Registry Editor Version 5.00" (UTF-16LE with BOM, or UTF-8) or "REGEDIT4"
@@ -300,7 +301,8 @@ void ParseValueLine(const std::u16string& line, bool unicodeFile, StoredKey& key
 bool LoadRegistry(KeyList& keys) {
   std::string bytes;
   // Another account that could change it could point the agent at other client folders.
-  if (!ReadBoundedFile(RegistryStandInPath(), kRegistryFileLimit, bytes, FileTrust::kProtected)) {
+  if (!ReadBoundedFile(RegistryStandInPath(), kRegistryFileLimit, bytes,
+                       FileTrust::kNoOtherWriterOnLinux)) {
     return false;
   }
   std::vector<std::u16string> lines = SplitLines(DecodeFile(bytes));

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/files.h"
+#include "platform/file_read.h"
 #include "testsupport/registry_file.h"
 #include "testsupport/temp_dir.h"
 #include "testsupport/write_file.h"

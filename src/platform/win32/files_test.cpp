@@ -1,4 +1,5 @@
-#include "platform/files.h"
+#include "platform/directory.h"
+#include "platform/paths.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "diag/aprintf.h"
-#include "platform/files.h"
+#include "platform/file_read.h"
 #include "platform/win32/wide_text.h"
 
 namespace {

@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "platform/event_log.h"
-#include "platform/files.h"
+#include "platform/file_version.h"
+#include "platform/paths.h"
 #include "platform/win32/resources/resource_ids.h"
 
 namespace {
