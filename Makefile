@@ -30,7 +30,8 @@ build:
 	@$(CONFIGURE) release >/dev/null
 	@cmake --build --preset release
 
-# The Windows release: Quillmark.exe (stripped, its symbols in Quillmark.exe.debug) in
+# The Windows release, one 32-bit build for Windows 7 SP1 to 11: Quillmark.exe (stripped, its
+# symbols in Quillmark.exe.debug) in
 # build/windows-release/bin and its setup program in build/windows-release (MinGW-w64, NSIS;
 # libcurl and jsoncpp built once from the archives in QM_THIRD_PARTY_DIR, default
 # ../shared/third_party), signed when QM_SIGN_CERT and QM_SIGN_KEY are given.

@@ -7,6 +7,10 @@ if(MINGW)
   # Static C/C++ runtime and libraries: only system DLLs at run time.
   add_link_options(-static)
 endif()
+# The code's own check of what cmake/mingw-w64.cmake sets (MSVC: the same, given here).
+if(MSVC)
+  add_compile_definitions(_WIN32_WINNT=0x0601 WINVER=0x0601)
+endif()
 
 add_library(qm_win32_system_libs INTERFACE)
 target_link_libraries(qm_win32_system_libs INTERFACE advapi32 iphlpapi ole32 shell32 user32 gdi32
@@ -26,7 +30,7 @@ target_compile_definitions(qm_windows_test_resources INTERFACE
 if(MSVC)
   find_program(QM_MESSAGE_COMPILER mc REQUIRED)
 else()
-  find_program(QM_MESSAGE_COMPILER NAMES x86_64-w64-mingw32-windmc windmc REQUIRED)
+  find_program(QM_MESSAGE_COMPILER NAMES ${QM_MINGW_PREFIX}-windmc windmc REQUIRED)
 endif()
 set(QM_EVENT_MESSAGES_DIR ${CMAKE_BINARY_DIR}/event_messages)
 add_custom_command(

@@ -23,7 +23,7 @@ get_filename_component(qm_archives "${QM_THIRD_PARTY_DIR}" ABSOLUTE BASE_DIR "${
 
 set(QM_CURL_ARCHIVE curl-8.19.0.tar.xz)
 set(QM_JSONCPP_ARCHIVE jsoncpp-1.9.5.tar.xz)
-set(QM_MINGW_ROOT /usr/x86_64-w64-mingw32)
+set(QM_MINGW_ROOT /usr/${QM_MINGW_PREFIX})
 
 # Everything missing at once, so one message says what to provide.
 set(qm_missing)
@@ -80,7 +80,9 @@ endfunction()
 function(qm_third_party_library name options out_prefix)
   qm_verified_archive(${name} sha)
   string(REGEX REPLACE "\\.tar\\..*$" "" stem "${name}")
-  string(SHA256 key "${sha};${options};${CMAKE_CXX_COMPILER}")
+  # The toolchain file's text: its target flags (Windows version, time_t) are part of the build.
+  file(READ ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/mingw-w64.cmake toolchain)
+  string(SHA256 key "${sha};${options};${CMAKE_CXX_COMPILER};${toolchain}")
   string(SUBSTRING "${key}" 0 16 key)
   set(prefix "${QM_THIRD_PARTY_CACHE}/${stem}-${key}")
   set(${out_prefix} "${prefix}" PARENT_SCOPE)
@@ -101,7 +103,7 @@ function(qm_third_party_library name options out_prefix)
   set(log "${work}/build.log")
   qm_logged_step("${log}" ${CMAKE_COMMAND} -S ${work}/${stem} -B ${work}/build -G Ninja
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=${CMAKE_CURRENT_FUNCTION_LIST_DIR}/mingw-w64.cmake
-    -DQM_MINGW_NO_EMULATOR=ON -DCMAKE_INSTALL_PREFIX=${prefix} ${options})
+    -DQM_MINGW_ARCH=${QM_MINGW_ARCH} -DQM_MINGW_NO_EMULATOR=ON -DCMAKE_INSTALL_PREFIX=${prefix} ${options})
   qm_logged_step("${log}" ${CMAKE_COMMAND} --build ${work}/build)
   qm_logged_step("${log}" ${CMAKE_COMMAND} --install ${work}/build)
   file(WRITE "${prefix}/.built" "${sha} ${name}\n")
@@ -117,7 +119,7 @@ set(qm_curl_options
   -DUSE_NGHTTP2=OFF -DCURL_USE_LIBPSL=OFF -DUSE_LIBIDN2=OFF -DUSE_WIN32_IDN=OFF -DCURL_BROTLI=OFF
   -DCURL_ZSTD=OFF -DCURL_ZLIB=ON -DZLIB_INCLUDE_DIR=${QM_MINGW_ROOT}/include
   -DZLIB_LIBRARY=${QM_MINGW_ROOT}/lib/libz.a -DCURL_USE_PKGCONFIG=OFF -DPICKY_COMPILER=OFF
-  -DCURL_CA_BUNDLE=none -DCURL_CA_PATH=none)
+  -DCURL_CA_BUNDLE=none -DCURL_CA_PATH=none -DCURL_TARGET_WINDOWS_VERSION=0x0601)
 qm_third_party_library(${QM_CURL_ARCHIVE} "${qm_curl_options}" QM_CURL_PREFIX)
 
 # jsoncpp: the same version as on Linux, so the reader behaves identically.

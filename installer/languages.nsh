@@ -91,7 +91,7 @@
 !insertmacro Text FailureLead "Cannot continue:$\r$\n$\r$\n" "无法继续，原因如下（英文）：$\r$\n$\r$\n"
 
 ; What setup refuses before its pages.
-!insertmacro Text Needs64Bit "Quillmark needs 64-bit Windows." "Quillmark 需要 64 位 Windows。"
+!insertmacro Text NeedsWindows7 "Quillmark needs Windows 7 with Service Pack 1 or a later Windows." "Quillmark 需要 Windows 7 SP1 或更高版本的 Windows。"
 !insertmacro Text NeedsAdminInstall \
   "Administrator rights are needed to install Quillmark." \
   "安装 Quillmark 需要管理员权限。"

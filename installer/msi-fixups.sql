@@ -17,3 +17,8 @@ INSERT INTO `Upgrade` (`UpgradeCode`, `VersionMin`, `VersionMax`, `Attributes`, 
 -- Public properties reach the installation's server side also in a managed (Group Policy)
 -- installation.
 UPDATE `Property` SET `Value` = 'NEWERFOUND;OLDERFOUND;INSTALLDIR;SETTINGS;COLLECT_KEY;LOG_KEY;INFOQRY_APPID;URL_D;URL_YKP;CA_BUNDLE;LOCAL_CLIENT_URL;PROXY;PURGE' WHERE `Property` = 'SecureCustomProperties'
+-- Windows 7 SP1 or later (an installed product can still be repaired or removed); refused with
+-- this message and exit status 1603 before anything is done. Windows Installer checks it early.
+INSERT INTO `LaunchCondition` (`Condition`, `Description`) VALUES ('Installed OR VersionNT > 601 OR (VersionNT = 601 AND ServicePackLevel >= 1)', 'Quillmark needs Windows 7 with Service Pack 1 or a later Windows. Setup made no changes.')
+INSERT INTO `InstallExecuteSequence` (`Action`, `Condition`, `Sequence`) VALUES ('LaunchConditions', '', 100)
+INSERT INTO `InstallUISequence` (`Action`, `Condition`, `Sequence`) VALUES ('LaunchConditions', '', 100)

@@ -19,7 +19,7 @@
 ; Without any setting an installed quillmark.ini is kept, or carried over to a new folder. Exit
 ; status 0 on success, 87 when settings, parameters or the folder are refused, 5 without
 ; administrator rights, 1638 when a newer version is installed, 2 when a step fails (1 is NSIS's
-; own for a cancelled interactive setup).
+; own for a cancelled interactive setup), 1150 on a Windows older than 7 SP1.
 
 !ifndef VERSION | AGENT_EXE | CONSOLE_EXE | HELPER_DLL | UNINSTALL_LAUNCHER | ICON_FILE | OUTFILE | MSI_UPGRADE_CODE
   !error "define VERSION, AGENT_EXE, CONSOLE_EXE, HELPER_DLL, UNINSTALL_LAUNCHER, ICON_FILE, OUTFILE and MSI_UPGRADE_CODE (-DVERSION=... ...)"
@@ -33,7 +33,8 @@
 !endif
 
 Unicode true
-Target amd64-unicode
+; One 32-bit setup for 32-bit and 64-bit Windows 7 SP1 to 11, as the agent it installs.
+Target x86-unicode
 ManifestSupportedOS all
 RequestExecutionLevel admin
 SetCompressor /SOLID lzma
@@ -45,12 +46,14 @@ SetCompressor /SOLID lzma
 !define EXIT_NOT_ADMIN 5
 !define EXIT_STEP_FAILED 2
 !define EXIT_NEWER_INSTALLED 1638 ; also: installed from the MSI package
+!define EXIT_OLD_WINDOWS 1150 ; ERROR_OLD_WIN_VERSION
 
 Name "Quillmark ${VERSION}"
 BrandingText "Quillmark ${VERSION}"
 OutFile "${OUTFILE}"
-InstallDir "$PROGRAMFILES64\Quillmark"
-InstallDirRegKey HKLM "${UNINSTALL_KEY}" "InstallLocation"
+; A 32-bit program's folder: Program Files (x86) on 64-bit Windows, where the MSI package installs
+; too. An installation is upgraded where it is (.onInit), wherever an earlier setup put it.
+InstallDir "$PROGRAMFILES\Quillmark"
 ShowInstDetails show
 ShowUninstDetails show
 
@@ -66,6 +69,7 @@ VIAddVersionKey "LegalCopyright" ""
 !include FileFunc.nsh
 !include WordFunc.nsh
 !include x64.nsh
+!include WinVer.nsh
 !include "helper.nsh"
 !include "settings.nsh"
 !include "task.nsh"
@@ -154,6 +158,32 @@ FunctionEnd
 
 Var FolderCheckCode ; the helper's code behind CheckInstallFolder's answer
 
+; Setup's own keys (the Apps entry) are in the 64-bit view on 64-bit Windows, where the 64-bit
+; setup of earlier releases wrote them and the MSI package looks; 32-bit Windows has one view, and
+; asking it for a 64-bit one fails where the system does not ignore the request.
+!macro UseSetupRegView
+  ${If} ${RunningX64}
+    SetRegView 64
+  ${Else}
+    SetRegView 32
+  ${EndIf}
+!macroend
+
+; Windows 7 SP1 or later: the agent's code needs nothing newer, and nothing older has what it uses.
+!macro CheckWindowsVersion ACTION
+  StrCpy $0 0
+  ${IfNot} ${AtLeastWin7}
+    StrCpy $0 1
+  ${ElseIf} ${IsWin7}
+  ${AndIfNot} ${AtLeastServicePack} 1
+    StrCpy $0 1
+  ${EndIf}
+  ${If} $0 = 1
+    !insertmacro ReportRefusal "Quillmark needs Windows 7 with Service Pack 1 or a later Windows. ${ACTION}" "$(NeedsWindows7)" ${EXIT_OLD_WINDOWS}
+    Quit
+  ${EndIf}
+!macroend
+
 !include "setup_pages.nsh"
 
 !define UN ""
@@ -172,11 +202,13 @@ FunctionEnd
 ; /D= as NSIS reads it, from the whole command line: NSIS itself drops a /D= it finds invalid
 ; (a relative path, a drive root) and takes parameters after an unquoted /D= as part of the
 ; folder, both silently. Never shown: what follows /D= may hold a key.
+Var InstallDirGiven ; 1 when /D= names the folder
 Function CheckInstallDirArgument
   Push $1
   !insertmacro Helper QmInstallDirArgument "w .r1, i ${NSIS_MAX_STRLEN}"
   ${If} $0 S== "1"
     StrCpy $INSTDIR $1
+    StrCpy $InstallDirGiven 1
   ${ElseIf} $0 S== "2"
     !insertmacro ReportFailure "/D= must be the last parameter, followed by nothing but the folder (/D=C:\Quillmark, or with blanks /D=$\"C:\folder with blanks$\"). Setup made no changes." ${EXIT_BAD_SETTINGS}
     Quit
@@ -248,7 +280,7 @@ FunctionEnd
 
 Function .onInit
   !insertmacro ChooseLanguage
-  SetRegView 64
+  !insertmacro UseSetupRegView
   InitPluginsDir
   File "/oname=$PLUGINSDIR\QuillmarkSetup.dll" "${HELPER_DLL}"
   StrCpy $StepLog "$PLUGINSDIR\setup-steps.log"
@@ -257,10 +289,7 @@ Function .onInit
   !insertmacro Helper QmHasArgument "w r1"
   ${IfThen} $0 S== "1" ${|} SetSilent silent ${|}
   Call CheckCommandLineLength
-  ${IfNot} ${RunningX64}
-    !insertmacro ReportRefusal "Quillmark needs 64-bit Windows." "$(Needs64Bit)" ${EXIT_STEP_FAILED}
-    Quit
-  ${EndIf}
+  !insertmacro CheckWindowsVersion "Setup made no changes."
   UserInfo::GetAccountType
   Pop $0
   ${If} $0 != "Admin"
@@ -273,6 +302,10 @@ Function .onInit
   Call CheckDowngrade
   Call CheckMsiInstallation
   ReadRegStr $InstalledDir HKLM "${UNINSTALL_KEY}" "InstallLocation"
+  ${If} $InstalledDir != ""
+  ${AndIf} $InstallDirGiven != 1
+    StrCpy $INSTDIR $InstalledDir
+  ${EndIf}
   ${If} $SettingsFile != ""
     ${If} $SettingsGiven = 1
       !insertmacro ReportFailure "Give the settings either in a file (/SETTINGS=) or as parameters, not both. Setup made no changes." ${EXIT_BAD_SETTINGS}
@@ -338,7 +371,7 @@ Function InstallSettings
 FunctionEnd
 
 Section "Quillmark"
-  SetRegView 64
+  !insertmacro UseSetupRegView
   ; Before anything is written into it: the folder's list, then the log folder's.
   DetailPrint "$(DetailProtecting)"
   StrCpy $1 $INSTDIR
@@ -471,7 +504,7 @@ FunctionEnd
 ; _?=<install folder>.
 Function un.onInit
   !insertmacro ChooseLanguage
-  SetRegView 64
+  !insertmacro UseSetupRegView
   UserInfo::GetAccountType
   Pop $0
   ${If} $0 != "Admin"
@@ -489,7 +522,7 @@ FunctionEnd
 ; Removes the task, the program and its settings (they hold the keys), the event source and the
 ; Apps entry. The log folder stays for whoever looks into a past run; /PURGE removes it too.
 Section "Uninstall"
-  SetRegView 64
+  !insertmacro UseSetupRegView
   ; The task, the event source and the Apps entry belong to the installation they name.
   ReadRegStr $R9 HKLM "${UNINSTALL_KEY}" "InstallLocation"
   ${If} $R9 == $INSTDIR

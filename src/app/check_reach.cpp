@@ -10,6 +10,7 @@
 #include "net/http_probe.h"
 #include "net/url.h"
 #include "platform/tcp_listeners.h"
+#include "platform/tls.h"
 
 namespace {
 
@@ -24,8 +25,10 @@ void CheckConnection(CheckList& items, const char* name, TCUrlOptions options,
   if (model.Connect(errorText, detail) == 0) {
     AddCheckItem(items, "reachability", name, true, url + ": " + made);
   } else {
+    const std::string hint = TlsHandshakeHint(detail);
     AddCheckItem(items, "reachability", name, false,
-                 url + ": " + errorText + (detail.empty() ? "" : " (" + detail + ")"));
+                 url + ": " + errorText + (detail.empty() ? "" : " (" + detail + ")") +
+                     (hint.empty() ? "" : "; " + hint));
   }
 }
 

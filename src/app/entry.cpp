@@ -10,9 +10,11 @@
 #include "local/deploy_settings.h"
 #include "net/curl_model.h"
 #include "platform/instance.h"
+#include "platform/memory.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/shell.h"
+#include "platform/test_override.h"
 #include "record/run_recorder.h"
 
 namespace {
@@ -154,6 +156,12 @@ int RunAgent() {
   }
   if (guard == InstanceGuardResult::kFailed) {
     aprintf1("instance guard not taken, running without it: %s", guardFailure.c_str());
+    aprintf1("\n");
+  }
+  if (const int64_t megabytes = TestOverride(kTestAddressSpaceMb, 0)) {
+    const bool left = LeaveAddressSpaceForTesting(static_cast<uint64_t>(megabytes));
+    aprintf1("test: address space left %lld MiB: %s", static_cast<long long>(megabytes),
+             left ? "done" : "not possible here");
     aprintf1("\n");
   }
   GlobalTransportInit();

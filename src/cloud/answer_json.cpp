@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "cloud/compact_json.h"
+#include "codec/messages.h"
 
 Json::Value AnswerToJson(const std::string& answer) {
   Json::Value parsed;
@@ -483,7 +484,8 @@ bool AppendAnswerJsonDirect(const std::string& answer, std::string& out) {
   bool read = false;
   try {
     read = DirectReader(answer, out).Run();
-  } catch (const std::bad_alloc&) {
+  } catch (const std::exception& e) {
+    if (!IsMemoryShortage(e)) throw;
     read = false;  // the tree path reports the shortage its own way
   }
   if (!read) out.resize(size);

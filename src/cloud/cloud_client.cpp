@@ -140,6 +140,10 @@ int Exchange(const InterfaceBinding (&bindings)[N], ServiceUrlFunction serviceUr
                    errorText) != 0) {
       aprintf1("Receive Cloud err:%s", errorText.c_str());
       aprintf1("\n");
+      if (!model.TlsHint().empty()) {
+        aprintf1("Receive Cloud err: TLS handshake: %s", model.TlsHint().c_str());
+        aprintf1("\n");
+      }
       return Fail(*response, errorText, errorText);
     }
     // The answer is read as a C string: it ends at its first NUL byte.
@@ -147,7 +151,9 @@ int Exchange(const InterfaceBinding (&bindings)[N], ServiceUrlFunction serviceUr
   } catch (const std::exception& e) {
     aprintf1("Receive Cloud err:[%s] \n", e.what());
     aprintf1("\n");
-    return Fail(*response, errorText, "网络异常");
+    // A memory shortage is not the network's: an answer or packet too large for the address
+    // space (32-bit Windows).
+    return Fail(*response, errorText, IsMemoryShortage(e) ? kOutOfMemoryText : "网络异常");
   }
 
   if (AnswerHook()) AnswerHook()();
@@ -168,14 +174,10 @@ int GuardedExchange(const InterfaceBinding (&bindings)[N], ServiceUrlFunction se
   // The description only: an exception's text never carries packet content.
   try {
     return Exchange(bindings, serviceUrl, request, response, errorText);
-  } catch (const std::bad_alloc& e) {
-    aprintf1("Cloud exchange err:[%s]", e.what());
-    aprintf1("\n");
-    return Fail(*response, errorText, kOutOfMemoryText);
   } catch (const std::exception& e) {
     aprintf1("Cloud exchange err:[%s]", e.what());
     aprintf1("\n");
-    return Fail(*response, errorText, e.what());
+    return Fail(*response, errorText, IsMemoryShortage(e) ? kOutOfMemoryText : e.what());
   }
 }
 

@@ -156,7 +156,7 @@ bool Sm4EncryptBase64(const std::string& plaintext, const std::string& key, std:
   }
   try {
     output.assign(textLength, '\0');
-  } catch (const std::bad_alloc&) {
+  } catch (const std::exception&) {  // no memory, or longer than a string may be (32 bits)
     error = kOutOfMemoryText;
     return false;
   }

@@ -89,7 +89,7 @@ bool ZipCompress(const std::string& input, std::string& output, std::string& err
   }
   try {
     output.assign(textLength, '\0');
-  } catch (const std::bad_alloc&) {
+  } catch (const std::exception&) {  // no memory, or longer than a string may be (32 bits)
     std::free(compressed);
     error = outOfMemory;
     return false;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "codec/base64.h"
+#include "codec/messages.h"
 
 namespace {
 
@@ -132,3 +133,13 @@ TEST(Zip, RandomContentRoundTrips) {
 }
 
 }  // namespace
+
+TEST(ZipMessages, MemoryShortageIsToldByEveryTextThatNamesIt) {
+  const std::string shortage = kOutOfMemoryText;
+  EXPECT_TRUE(IsMemoryShortageText(shortage));
+  EXPECT_TRUE(IsMemoryShortageText("压缩:" + shortage));
+  EXPECT_TRUE(IsMemoryShortageText("解压缩：" + shortage));
+  EXPECT_TRUE(IsMemoryShortageText("压缩错误代码:-4, Z_MEM_ERROR, 没有足够的内存"));
+  EXPECT_FALSE(IsMemoryShortageText("无法连接到服务器,请检查网络设置并重新连接!"));
+  EXPECT_FALSE(IsMemoryShortageText("压缩错误代码:-5, Z_BUF_ERROR, 输出缓冲区中没有足够的空间"));
+}

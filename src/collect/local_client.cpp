@@ -1,7 +1,9 @@
 // The call to the local middle-platform client.
 #include <cstdint>
 #include <cstring>
+#include <new>
 
+#include "codec/messages.h"
 #include "collect/collect_worker.h"
 #include "diag/aprintf.h"
 #include "net/curl_model.h"
@@ -38,7 +40,16 @@ bool RequestLocalClient(const std::string& url, const std::string& requestText, 
         static_cast<int32_t>(TestOverride(kTestLocalAnswerLimit, INT32_MAX)));
     result = model.Post(requestText.data(), static_cast<int32_t>(requestText.size()), body,
                         bodyLength, errorText);
-    if (result == 0) answer.assign(body, strnlen(body, static_cast<size_t>(bodyLength)));
+    if (result == 0) {
+      try {
+        answer.assign(body, strnlen(body, static_cast<size_t>(bodyLength)));
+      } catch (const std::exception&) {
+        // The answer arrived but a copy of it does not fit: no memory, or longer than a string
+        // may be (32-bit address space).
+        errorText = kOutOfMemoryText;
+        result = -1;
+      }
+    }
   }
   if (result != 0) {
     aprintf1("rq ztclt err: %s", errorText.c_str());

@@ -5,9 +5,11 @@
 #include <cstring>
 #include <utility>
 
+#include "codec/messages.h"
 #include "local/discovery.h"
 #include "net/transport_texts.h"
 #include "platform/memory.h"
+#include "platform/tls.h"
 
 namespace {
 
@@ -44,6 +46,7 @@ void TCUrlModel::Reset() {
   }
   responseData = nullptr;
   responseReserved = false;
+  responseOutOfMemory = false;
   responseLength = 0;
   responseCapacity = 0;
   responsePrefaulted = 0;
@@ -80,7 +83,17 @@ int TCUrlModel::Post(const char* data, int32_t dataLength, const char*& body, in
     Reset();
     return -1;
   }
+  tlsHint.clear();
+  transferError[0] = '\0';
+  curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, transferError);
   const CURLcode code = curl_easy_perform(handle);
+  if (code == CURLE_SSL_CONNECT_ERROR) tlsHint = TlsHandshakeHint(transferError);
+  if (code == CURLE_WRITE_ERROR && responseOutOfMemory) {
+    // Not the network's fault: a body larger than the address space (32-bit Windows) allows.
+    errorText = kOutOfMemoryText;
+    Reset();
+    return -1;
+  }
   if (CheckResult(errorText, code) != 0) {
     errorText += kCheckNetworkSuffix;
     Reset();
@@ -169,10 +182,17 @@ void TCUrlModel::ApplyConnectionOptions() {
   // Revocation is checked best effort (Schannel only; other TLS back ends check none): a
   // certificate listed as revoked is refused, but one whose revocation lists cannot be reached (a
   // private CA without any, a network that blocks them) is not.
+  // TLS 1.2 at least, asked for by name: Windows 7's Schannel enables TLS 1.1 and 1.2 only for
+  // a client that requests them (libcurl 8.19 does so for its default too; this keeps it so).
+  curl_easy_setopt(handle, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
   curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+  // A chain is anchored at a root CA only, never at an intermediate of CA_BUNDLE: Windows 7's
+  // Schannel cannot do otherwise, so every system follows the same rule (and libcurl then gives
+  // Schannel the chain settings that Windows 7 to 11 all accept).
   curl_easy_setopt(handle, CURLOPT_SSL_OPTIONS,
-                   static_cast<long>(CURLSSLOPT_NATIVE_CA | CURLSSLOPT_REVOKE_BEST_EFFORT));
+                   static_cast<long>(CURLSSLOPT_NATIVE_CA | CURLSSLOPT_REVOKE_BEST_EFFORT |
+                                     CURLSSLOPT_NO_PARTIALCHAIN));
   if (options.caBundlePem != nullptr) {
     // The bytes that were judged, not the path again (Schannel: Windows 7 and later).
     curl_blob blob{const_cast<char*>(options.caBundlePem->data()), options.caBundlePem->size(),
@@ -244,7 +264,10 @@ bool TCUrlModel::AppendResponse(const char* chunk, size_t n) {
                                                       : responseCapacity + responseCapacity / 2;
     grown = std::min(std::max(grown, needed), static_cast<size_t>(responseLimit) + 1);
     void* block = std::realloc(responseData, grown);
-    if (block == nullptr) return false;
+    if (block == nullptr) {
+      responseOutOfMemory = true;
+      return false;
+    }
     responseData = static_cast<char*>(block);
     responseCapacity = grown;
   }

@@ -59,6 +59,10 @@ class TCUrlModel {
   // Chinese error text and, in `detail`, libcurl's own description of the failure.
   int Connect(std::string& errorText, std::string& detail);
 
+  // After a Post whose TLS handshake failed: the likely cause where it is the system's TLS (the
+  // Windows version, what the service must offer), to be logged beside the error text; else "".
+  const std::string& TlsHint() const { return tlsHint; }
+
   static const char* CurlErrorText(int code);
 
   // Test seam: a body longer than `maxBytes` ends the transfer with a write error, as a body over
@@ -88,10 +92,13 @@ class TCUrlModel {
   TCUrlOptions options;
   char* responseData = nullptr;  // always followed by one uncounted NUL byte
   int32_t responseLength = 0;
-  size_t responseCapacity = 0;    // bytes allocated for responseData, NUL included
-  size_t responsePrefaulted = 0;  // leading bytes of responseData already asked for
-  bool responseSized = false;     // responseData was sized to an announced Content-Length
-  bool responseReserved = false;  // responseData is a ReserveGrowableBlock of responseCapacity
+  size_t responseCapacity = 0;       // bytes allocated for responseData, NUL included
+  size_t responsePrefaulted = 0;     // leading bytes of responseData already asked for
+  bool responseSized = false;        // responseData was sized to an announced Content-Length
+  bool responseReserved = false;     // responseData is a ReserveGrowableBlock of responseCapacity
+  bool responseOutOfMemory = false;  // the body outgrew the memory the process could get
+  char transferError[CURL_ERROR_SIZE] = "";  // libcurl's own description of a failed transfer
+  std::string tlsHint;
   int32_t responseLimit = INT32_MAX;
 };
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 // A block of `size` bytes from the C heap, or null: std::realloc resizes it and std::free
 // releases it. Where the system offers transparent huge pages (Linux), a block of 4 MiB or more is
@@ -20,3 +21,8 @@ void PrefaultRange(void* begin, size_t size);
 // ReleaseGrowableBlock and the same capacity, never with std::free.
 void* ReserveGrowableBlock(size_t capacity);
 void ReleaseGrowableBlock(void* block, size_t capacity);
+
+// Test seam (test builds only): takes address space, reserved and never used, until at most
+// `megabytes` of it are left, so that a test meets with a small answer what a 32-bit agent meets
+// with an answer of a gigabyte. False where the system cannot tell what is left (Linux).
+bool LeaveAddressSpaceForTesting(uint64_t megabytes);

@@ -1,9 +1,7 @@
 #include "platform/sleep.h"
 
-#include <chrono>
 #include <cstdint>
 #include <mutex>
-#include <thread>
 
 #include "platform/test_override.h"
 
@@ -34,7 +32,7 @@ void SleepMilliseconds(int64_t milliseconds) {
   }
   static const int64_t maxWait = TestOverride(kTestMaxWaitMs, INT64_MAX);
   if (milliseconds > maxWait) milliseconds = maxWait;
-  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+  SystemSleep(milliseconds);
 }
 
 void SetSleepHook(std::function<void(int64_t)> hook) {

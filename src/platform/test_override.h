@@ -18,3 +18,5 @@ inline constexpr char kTestCloudTimeoutS[] = "QUILLMARK_TEST_CLOUD_TIMEOUT_S";  
 inline constexpr char kTestLocalTimeoutS[] = "QUILLMARK_TEST_LOCAL_TIMEOUT_S";  // whole transfer
 // bytes of a local-client answer
 inline constexpr char kTestLocalAnswerLimit[] = "QUILLMARK_TEST_LOCAL_ANSWER_LIMIT";
+// MiB of address space left to the agent (Windows), as if it had to hold an answer of gigabytes
+inline constexpr char kTestAddressSpaceMb[] = "QUILLMARK_TEST_ADDRESS_SPACE_MB";

@@ -48,3 +48,5 @@ void PrefaultRange(void* begin, size_t size) {
   (void)size;
 #endif
 }
+
+bool LeaveAddressSpaceForTesting(uint64_t) { return false; }

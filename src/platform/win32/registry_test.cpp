@@ -97,6 +97,7 @@ TEST(Registry, NarrowReaderCutsTextAtNulAndKeepsOtherBytes) {
 
 // The uninstall key is one the system keeps apart per view (App Paths is shared by both).
 TEST(Registry, KeysOfThe64BitViewAreNotSeen) {
+  if (!HasTwoRegistryViews()) GTEST_SKIP() << "32-bit Windows: the registry has one view";
   std::wstring path = kUninstall + L"QuillmarkTestNative";
   RegistryFixtureKey native(path, KEY_WOW64_64KEY);
   native.SetText(L"DisplayVersion", L"64");

@@ -15,11 +15,13 @@ namespace {
 
 const char kUsage[] =
     "usage: quillmark-client-sim [--scenario FILE] [--seed N] [--invoices N] [--min-bytes N]\n"
+    "                            [--answer-bytes N]\n"
     "                            [--fail PATH=STATUS]... [--host 127.0.0.1] [--port 0]\n"
     "                            [--port-file FILE] [--record FILE.jsonl] [--quiet]\n"
     "\n"
     "Answers POSTs at any path with invoice JSON until SIGINT or SIGTERM. A request member\n"
-    "\"pageSize\" sets the number of invoices; --min-bytes pads every answer with invoices.\n"
+    "\"pageSize\" sets the number of invoices; --min-bytes pads every answer with invoices;\n"
+    "--answer-bytes repeats them, streamed, up to that size (answers larger than memory).\n"
     "--scenario reads the \"localClient\" member of a scenario file; options given after it\n"
     "override it.\n";
 
@@ -59,6 +61,9 @@ int main(int argc, char** argv) {
       ok = value();
       options.shape.invoiceCount = std::atoi(v.c_str());
       ok = ok && options.shape.invoiceCount >= 0;
+    } else if (arg == "--answer-bytes") {
+      ok = value();
+      options.answerBytes = std::strtoull(v.c_str(), nullptr, 10);
     } else if (arg == "--min-bytes") {
       ok = value();
       options.shape.minBytes = std::strtoul(v.c_str(), nullptr, 10);

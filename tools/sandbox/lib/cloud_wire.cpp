@@ -38,7 +38,7 @@ static_assert(sizeof(kRunLogSuffix) - 1 == 60, "run-log suffix is 60 characters"
 
 // Requests carry no originalLength, so the inflated size is unknown: grow the announced length
 // until zlib stops reporting a short output buffer.
-constexpr int64_t kLargestInnerText = int64_t{512} << 20;
+constexpr int64_t kLargestInnerText = int64_t{2047} << 20;  // what the agent may send
 
 bool IsBase64KeyText(const std::string& text) {
   if (text.size() != 39) return false;
@@ -86,6 +86,69 @@ bool Uncompress(const std::string& content, std::string& text, std::string& erro
   }
 }
 
+// Inner texts above this are not parsed whole (a tree of a gigabyte of JSON would need many):
+// the outermost object's text members are kept, each other member as the size of its text
+// ({"bytesNotParsed": N}).
+constexpr size_t kLargestParsedInner = size_t{64} << 20;
+
+bool ParseOutermostMembers(const std::string& text, Json::Value& inner) {
+  inner = Json::Value(Json::objectValue);
+  size_t i = text.find('{');
+  if (i == std::string::npos) return false;
+  // Ends a JSON string starting at `at` (its opening quote); the index after the closing quote.
+  auto stringEnd = [&text](size_t at) {
+    for (size_t j = at + 1; j < text.size(); ++j) {
+      if (text[j] == '\\') {
+        ++j;
+      } else if (text[j] == '"') {
+        return j + 1;
+      }
+    }
+    return std::string::npos;
+  };
+  ++i;
+  while (i < text.size() && text[i] != '}') {
+    if (text[i] == ',') ++i;
+    if (i >= text.size() || text[i] != '"') return false;
+    const size_t nameEnd = stringEnd(i);
+    if (nameEnd == std::string::npos || nameEnd >= text.size() || text[nameEnd] != ':')
+      return false;
+    const std::string name = text.substr(i + 1, nameEnd - i - 2);
+    size_t j = nameEnd + 1;
+    const size_t valueStart = j;
+    if (j < text.size() && text[j] == '"') {
+      j = stringEnd(j);
+      if (j == std::string::npos) return false;
+      Json::Value value;
+      std::string error;
+      if (!ParseJson(text.substr(valueStart, j - valueStart), value, error)) return false;
+      inner[name] = value;
+    } else {
+      int depth = 0;
+      for (; j < text.size(); ++j) {
+        const char c = text[j];
+        if (c == '"') {
+          j = stringEnd(j);
+          if (j == std::string::npos) return false;
+          --j;
+        } else if (c == '{' || c == '[') {
+          ++depth;
+        } else if (c == '}' || c == ']') {
+          if (depth == 0) break;
+          --depth;
+        } else if (c == ',' && depth == 0) {
+          break;
+        }
+      }
+      Json::Value skipped(Json::objectValue);
+      skipped["bytesNotParsed"] = Json::UInt64(j - valueStart);
+      inner[name] = skipped;
+    }
+    i = j;
+  }
+  return i < text.size();
+}
+
 // Decrypts (and uncompresses) `content` and parses the inner object into `decoded`.
 void DecodeContent(const std::string& content, const std::string& keyText, bool compressed,
                    DecodedRequest& decoded) {
@@ -100,6 +163,15 @@ void DecodeContent(const std::string& content, const std::string& keyText, bool 
     std::string plain;
     if (!Uncompress(text, plain, decoded.error)) return;
     text.swap(plain);
+  }
+  if (text.size() > kLargestParsedInner) {
+    decoded.innerText = "(" + std::to_string(text.size()) + " bytes, not kept)";
+    if (!ParseOutermostMembers(text, decoded.inner)) {
+      decoded.error = "inner packet is not a JSON object";
+      return;
+    }
+    decoded.ok = true;
+    return;
   }
   decoded.innerText = text;
   if (!ParseJson(text, decoded.inner, error)) {

@@ -22,6 +22,10 @@ namespace sandbox {
 struct LocalClientOptions {
   uint32_t seed = 1;
   InvoiceAnswerShape shape;
+  // When set, every generated answer is this many bytes at least: its invoices repeated, streamed
+  // without being held whole (answers far larger than memory allows to record; the record keeps
+  // the first invoices only). For measuring how large an answer the agent can upload.
+  uint64_t answerBytes = 0;
   std::string host = "127.0.0.1";
   int port = 0;  // 0: an ephemeral port
 };

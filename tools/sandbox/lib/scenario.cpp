@@ -190,6 +190,13 @@ bool ReadLocalClientOptions(const Json::Value& scenario, LocalClientOptions& opt
     }
     out.shape.invoiceCount = local["invoicesPerAnswer"].asInt();
   }
+  if (local.isMember("answerBytes")) {
+    if (!local["answerBytes"].isUInt64()) {
+      error = "localClient.answerBytes must be a whole number";
+      return false;
+    }
+    out.answerBytes = local["answerBytes"].asUInt64();
+  }
   if (local.isMember("minBytes")) {
     if (!local["minBytes"].isUInt()) {
       error = "localClient.minBytes must be a whole number";

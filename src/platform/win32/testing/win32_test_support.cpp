@@ -142,3 +142,9 @@ std::string Ansi(const std::wstring& wide) {
                       nullptr, nullptr);
   return narrow;
 }
+
+bool HasTwoRegistryViews() {
+  if (sizeof(void*) == 8) return true;
+  BOOL wow64 = FALSE;
+  return IsWow64Process(GetCurrentProcess(), &wow64) && wow64;
+}

@@ -51,6 +51,9 @@ bool PumpPendingMessages();
 
 // A key without subkeys below HKEY_LOCAL_MACHINE (in the 32-bit view unless told), created anew by
 // the fixture and deleted at destruction.
+// False on 32-bit Windows, whose registry has one view: a 32-bit test program outside WoW64.
+bool HasTwoRegistryViews();
+
 class RegistryFixtureKey {
  public:
   explicit RegistryFixtureKey(const std::wstring& path, REGSAM view = KEY_WOW64_32KEY);
