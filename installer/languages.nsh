@@ -50,8 +50,8 @@
   "32 lower-case hexadecimal characters (0-9 and a-f)" \
   "32 位小写十六进制字符（0-9 和 a-f）"
 !insertmacro Text FormUrl \
-  "an address such as https://host or https://host:port (http:// also works), without spaces" \
-  "https://主机 或 https://主机:端口 形式的地址（也可用 http://），不含空格"
+  "an https address such as https://host or https://host:port (the services speak HTTPS only), without spaces" \
+  "https://主机 或 https://主机:端口 形式的地址（服务只接受 https），不含空格"
 !insertmacro Text FormCaBundle \
   "the full path of an existing PEM file, such as C:\certs\ca.pem" \
   "已存在的 PEM 文件的完整路径，例如 C:\certs\ca.pem"

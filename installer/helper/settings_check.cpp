@@ -45,7 +45,8 @@ bool IsAddress(const std::wstring& text, std::initializer_list<const wchar_t*> s
   return false;
 }
 
-bool IsServiceUrl(const std::wstring& text) { return IsAddress(text, {L"https://", L"http://"}); }
+// The cloud services speak HTTPS only.
+bool IsServiceUrl(const std::wstring& text) { return IsAddress(text, {L"https://"}); }
 
 // The local client is called over plain HTTP on purpose (loopback only).
 bool IsLocalClientUrl(const std::wstring& text) { return IsAddress(text, {L"http://"}); }
@@ -81,9 +82,9 @@ const Rule kRules[] = {
     {L"INFOQRY_APPID", &DeploySettings::infoQueryAppId, true, IsLowerHexText, IsLowerHexAppId,
      L"32 lower-case hexadecimal characters"},
     {L"URL_D", &DeploySettings::urlD, true, IsServiceUrl, ::IsServiceUrl,
-     L"an https or http address (https://host[:port]) without spaces"},
+     L"an https address (https://host[:port]) without spaces"},
     {L"URL_YKP", &DeploySettings::urlYkp, true, IsServiceUrl, ::IsServiceUrl,
-     L"an https or http address (https://host[:port]) without spaces"},
+     L"an https address (https://host[:port]) without spaces"},
     {L"LOCAL_CLIENT_URL", &DeploySettings::localClientUrl, false, IsLocalClientUrl,
      ::IsLocalClientUrl, L"an http address (http://host:port) without spaces"},
     {L"PROXY", &DeploySettings::proxy, false, IsProxy, IsProxyAddress,

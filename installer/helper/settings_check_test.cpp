@@ -26,17 +26,20 @@ TEST(CheckSettings, NamesTheFirstMissingOrMalformedSettingNeverItsValue) {
        L"The setting INFOQRY_APPID is malformed: it must be 32 lower-case hexadecimal "
        L"characters."},
       {"another scheme", &S::urlD, L"ftp://collect.example",
-       L"The setting URL_D is malformed: it must be an https or http address "
-       L"(https://host[:port]) without spaces."},
+       L"The setting URL_D is malformed: it must be an https address (https://host[:port]) "
+       L"without spaces."},
+      {"plain HTTP", &S::urlYkp, L"http://log.example",
+       L"The setting URL_YKP is malformed: it must be an https address (https://host[:port]) "
+       L"without spaces."},
       {"a scheme without a host", &S::urlYkp, L"https://",
-       L"The setting URL_YKP is malformed: it must be an https or http address "
-       L"(https://host[:port]) without spaces."},
+       L"The setting URL_YKP is malformed: it must be an https address (https://host[:port]) "
+       L"without spaces."},
       {"a space", &S::urlD, L"https://collect.example x",
-       L"The setting URL_D is malformed: it must be an https or http address "
-       L"(https://host[:port]) without spaces."},
+       L"The setting URL_D is malformed: it must be an https address (https://host[:port]) "
+       L"without spaces."},
       {"a scheme in capitals", &S::urlD, L"HTTPS://collect.example",
-       L"The setting URL_D is malformed: it must be an https or http address "
-       L"(https://host[:port]) without spaces."},
+       L"The setting URL_D is malformed: it must be an https address (https://host[:port]) "
+       L"without spaces."},
       {"missing", &S::urlYkp, L"", L"The setting URL_YKP is missing (URL_YKP=...)."},
       {"a local client over https", &S::localClientUrl, L"https://127.0.0.1:8100",
        L"The setting LOCAL_CLIENT_URL is malformed: it must be an http address "
