@@ -10,23 +10,6 @@ namespace {
 
 const wchar_t kNoChanges[] = L" Setup made no changes.";
 
-std::wstring FolderProblem(const std::wstring& folder) {
-  const DWORD error = CheckInstallFolder(folder);
-  switch (error) {
-    case ERROR_SUCCESS:
-      return std::wstring();
-    case ERROR_DIR_NOT_EMPTY:
-      return L"The folder " + folder +
-             L" holds files that are not Quillmark's: choose a new or empty folder (INSTALLDIR=).";
-    case ERROR_DIRECTORY:
-      return folder + L" is a file, not a folder.";
-    case ERROR_BAD_PATHNAME:
-      return folder + L" is the root of a drive or a link: choose a folder of its own.";
-    default:
-      return L"Cannot examine the folder " + folder + L" (error " + std::to_wstring(error) + L").";
-  }
-}
-
 bool SameFolder(const std::wstring& a, const std::wstring& b) {
   return CompareStringOrdinal(FullPath(a).c_str(), -1, FullPath(b).c_str(), -1, TRUE) == CSTR_EQUAL;
 }
@@ -48,8 +31,13 @@ std::wstring Plan(const InstallRequest& request, InstallPlan& plan) {
     return L"Quillmark is installed in " + FullPath(request.previousFolder) +
            L" and an upgrade stays there: to move it to " + plan.folder + L", uninstall it first.";
   }
-  std::wstring problem = FolderProblem(plan.folder);
-  if (!problem.empty()) return problem;
+  if (request.repair) {
+    plan.registered = plan.folder;
+  } else if (!request.previousFolder.empty()) {
+    plan.registered = FullPath(request.previousFolder);
+  }
+  const FolderCheck check = CheckInstallFolder(plan.folder, plan.registered);
+  if (check.error != ERROR_SUCCESS) return FolderProblemText(check, plan.folder, L"INSTALLDIR=");
 
   const std::wstring settingsPath = plan.folder + L"\\" + kSettingsFileName;
   plan.firstInstall = GetFileAttributesW(settingsPath.c_str()) == INVALID_FILE_ATTRIBUTES;
@@ -59,14 +47,19 @@ std::wstring Plan(const InstallRequest& request, InstallPlan& plan) {
     if (!request.settings.Empty()) {
       return L"Give the settings either in a file (SETTINGS=) or as properties, not both.";
     }
-    problem = ReadSettingsFile(request.settingsFile, L"SETTINGS=", plan.settings);
+    const std::wstring file = InPackageFolder(request.settingsFile, request.packageFolder);
+    std::wstring problem = ReadSettingsFile(file, L"SETTINGS=", plan.settings);
     if (!problem.empty()) return problem;
     source = SettingsSource::kFile;
-  } else if (plan.settings.Empty() && !plan.firstInstall) {
+  } else if (plan.settings.Empty() && check.kind == InstallFolderKind::kRegistered) {
     plan.writeSettings = false;  // an upgrade or repair without settings keeps them
+    plan.settingsMissing = plan.firstInstall;
     return std::wstring();
   }
   plan.writeSettings = true;
+  if (!plan.settings.caBundle.empty()) {
+    plan.settings.caBundle = InPackageFolder(plan.settings.caBundle, request.packageFolder);
+  }
   return CheckSettings(plan.settings, source);
 }
 

@@ -91,7 +91,7 @@ const Rule kRules[] = {
      L"a proxy address (http://host[:port], socks5://host[:port] or socks5h://host[:port]) "
      L"without spaces"},
     {L"CA_BUNDLE", &DeploySettings::caBundle, false, IsExistingFile, nullptr,
-     L"the full path of an existing PEM file"},
+     L"an existing PEM file: its full path, or a name in the package's folder"},
 };
 
 std::wstring MissingText(const std::wstring& name, SettingsSource source) {
@@ -162,13 +162,21 @@ bool IsFullPath(const std::wstring& path) {
   return (path.size() >= 3 && path[1] == L':' && path[2] == L'\\') || path.rfind(L"\\\\", 0) == 0;
 }
 
+std::wstring InPackageFolder(const std::wstring& path, const std::wstring& folder) {
+  const bool driveOrRoot = (path.size() >= 2 && path[1] == L':') || path.rfind(L"\\", 0) == 0;
+  if (path.empty() || folder.empty() || IsFullPath(path) || driveOrRoot) return path;
+  std::wstring base = folder;
+  while (!base.empty() && base.back() == L'\\') base.pop_back();
+  return base + L"\\" + path;
+}
+
 std::wstring ReadSettingsFile(const std::wstring& path, const wchar_t* parameterName,
                               DeploySettings& settings) {
   const DWORD attributes = GetFileAttributesW(path.c_str());
   if (!IsFullPath(path) || attributes == INVALID_FILE_ATTRIBUTES ||
       (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     return std::wstring(L"The settings file given with ") + parameterName +
-           L" must be the full path of an existing file.";
+           L" must be an existing file: its full path, or a name in the package's folder.";
   }
   // No value holds a line break: this default tells a key that is absent from an empty one.
   const wchar_t kAbsent[] = L"\n";
