@@ -261,7 +261,9 @@ QM_MSI_ACTION QmMsiPrepare(MSIHANDLE install) {
                      {L"VERSION", request.version}}) &&
       SetActionData(install, L"QmMsiStopAgents", {{L"FOLDER", plan.folder}}) &&
       SetActionData(install, L"QmMsiInstallRollback",
-                    {{L"FOLDER", plan.folder}, {L"FIRST", plan.firstInstall ? L"1" : L"0"}}) &&
+                    {{L"FOLDER", plan.folder},
+                     {L"FIRST", plan.firstInstall ? L"1" : L"0"},
+                     {L"CREATED", plan.created}}) &&
       SetActionData(install, L"QmMsiSettings", settings) &&
       SetActionData(install, L"QmMsiTask",
                     {{L"FOLDER", plan.folder}, {L"VERSION", request.version}});
@@ -316,7 +318,8 @@ QM_MSI_ACTION QmMsiStopAgents(MSIHANDLE install) {
   });
 }
 
-// Undoes a first installation's settings and task when the installation fails after them.
+// Undoes a first installation's settings and task when the installation fails after them, and
+// removes the folders it created: a retry then finds the computer as it was.
 QM_MSI_ACTION QmMsiInstallRollback(MSIHANDLE install) {
   return RunDeferred(install, [](Data& data, const std::wstring& folder, const StepLog& log) {
     if (data[L"FIRST"] != L"1") return std::wstring();
@@ -327,6 +330,10 @@ QM_MSI_ACTION QmMsiInstallRollback(MSIHANDLE install) {
       if (DeleteFileW(path.c_str())) {
         log.Append(L"rolled back: " + path);
       }
+    }
+    if (!data[L"CREATED"].empty()) {
+      setup::RemoveFolderTree(data[L"CREATED"]);
+      log.Append(L"rolled back: " + data[L"CREATED"] + L" removed");
     }
     return std::wstring();
   });
@@ -379,6 +386,7 @@ QM_MSI_ACTION QmMsiTask(MSIHANDLE install) {
       return std::wstring(L"cannot register the scheduled task ") + setup::kTaskName + L" " +
              ErrorText(error) + L".";
     }
+    setup::ForgetFolderLeftByUninstall(folder);
     log.Append(L"installed: Quillmark " + data[L"VERSION"] + L" in " + folder);
     return std::wstring();
   });

@@ -10,6 +10,19 @@ namespace {
 
 const wchar_t kNoChanges[] = L" Setup made no changes.";
 
+// `full` or the highest folder above it that does not exist yet.
+std::wstring TopmostMissingFolder(const std::wstring& full) {
+  std::wstring top = full;
+  for (std::wstring folder = full;;) {
+    const size_t separator = folder.find_last_of(L'\\');
+    if (separator == std::wstring::npos || separator < 3) break;
+    folder = folder.substr(0, separator);
+    if (GetFileAttributesW(folder.c_str()) != INVALID_FILE_ATTRIBUTES) break;
+    top = folder;
+  }
+  return top;
+}
+
 bool SameFolder(const std::wstring& a, const std::wstring& b) {
   return CompareStringOrdinal(FullPath(a).c_str(), -1, FullPath(b).c_str(), -1, TRUE) == CSTR_EQUAL;
 }
@@ -38,6 +51,7 @@ std::wstring Plan(const InstallRequest& request, InstallPlan& plan) {
   }
   const FolderCheck check = CheckInstallFolder(plan.folder, plan.registered);
   if (check.error != ERROR_SUCCESS) return FolderProblemText(check, plan.folder, L"INSTALLDIR=");
+  if (check.kind == InstallFolderKind::kNew) plan.created = TopmostMissingFolder(plan.folder);
 
   const std::wstring settingsPath = plan.folder + L"\\" + kSettingsFileName;
   plan.firstInstall = GetFileAttributesW(settingsPath.c_str()) == INVALID_FILE_ATTRIBUTES;
@@ -51,8 +65,11 @@ std::wstring Plan(const InstallRequest& request, InstallPlan& plan) {
     std::wstring problem = ReadSettingsFile(file, L"SETTINGS=", plan.settings);
     if (!problem.empty()) return problem;
     source = SettingsSource::kFile;
-  } else if (plan.settings.Empty() && check.kind == InstallFolderKind::kRegistered) {
-    plan.writeSettings = false;  // an upgrade or repair without settings keeps them
+  } else if (plan.settings.Empty() && (check.kind == InstallFolderKind::kRegistered ||
+                                        SameFolder(plan.folder, plan.registered))) {
+    // An upgrade or repair without settings keeps them; a repair goes on when they, or the whole
+    // folder, are gone.
+    plan.writeSettings = false;
     plan.settingsMissing = plan.firstInstall;
     return std::wstring();
   }

@@ -40,6 +40,7 @@ struct InstallPlan {
   bool writeSettings = false;    // false: the installed quillmark.ini stays
   bool firstInstall = false;     // there was no quillmark.ini: a rollback removes the one written
   bool settingsMissing = false;  // kept settings that are not there: the agent cannot run yet
+  std::wstring created;        // the topmost folder the installation creates: a rollback removes it
   DeploySettings settings;       // to write (CA_BUNDLE: the file to copy)
 };
 

@@ -96,6 +96,7 @@ TEST(PlanInstall, DecidesWhereTheSettingsComeFromOrWhyNothingIsInstalled) {
            "empty folder (INSTALLDIR=). Setup made no changes."},
       {"repair without settings", installed, kNone, true, L"", L"", L"", "kept"},
       {"repair with the settings gone", gone, kNone, true, L"", L"", L"", "kept, missing"},
+      {"repair with the folder gone", fresh, kNone, true, L"", L"", L"", "kept, missing"},
       {"an installation that is not registered", installed, kProperties, false, L"", L"", L"",
        "The folder " + Utf8(installed) +
            " exists already, and it is neither the installation registered on this computer nor "
@@ -127,6 +128,8 @@ TEST(PlanInstall, DecidesWhereTheSettingsComeFromOrWhyNothingIsInstalled) {
       EXPECT_EQ(plan.writeSettings, c.expected == "written") << c.what;
       EXPECT_EQ(plan.firstInstall, c.folder != installed) << c.what;
       EXPECT_EQ(plan.settingsMissing, c.expected == "kept, missing") << c.what;
+      // What a rollback removes: only a folder the installation creates.
+      EXPECT_EQ(plan.created, c.folder == fresh ? fresh : L"") << c.what;
     } else {
       EXPECT_EQ(problem, c.expected) << c.what;
     }
