@@ -188,6 +188,16 @@ FunctionEnd
 ; The check's button below the text, and the box its report appears in, on this page: no other
 ; program is started with setup's rights to show it (an editor's Open dialog could start anything).
 Function FinishPageShow
+  ; The text ends above the button (MUI makes it as tall as the page).
+  System::Call '*(i, i, i, i) p .r1'
+  System::Call 'user32::GetWindowRect(p $mui.FinishPage.Text, p r1)'
+  System::Call '*$1(i .r2, i .r3, i .r4, i .r5)'
+  System::Free $1
+  IntOp $4 $4 - $2
+  IntOp $5 $5 - $3
+  IntOp $5 $5 * 98
+  IntOp $5 $5 / 130
+  System::Call 'user32::SetWindowPos(p $mui.FinishPage.Text, p 0, i 0, i 0, i r4, i r5, i 0x16)'
   ${NSD_CreateButton} 120u 150u 120u 16u "$(CheckOption)"
   Pop $CheckButton
   ${NSD_OnClick} $CheckButton RunInstallationCheck
@@ -196,7 +206,7 @@ Function FinishPageShow
     ${__NSD_Text_EXSTYLE} 10u 10u 305u 180u ""
   Pop $CheckReport
   ; In a fixed-width font, so that the report's columns line up.
-  CreateFont $0 "$(ReportFont)" 9
+  CreateFont $0 "$(ReportFont)" 8
   SendMessage $CheckReport ${WM_SETFONT} $0 1
   SetCtlColors $CheckReport 000000 FFFFFF
   ShowWindow $CheckReport ${SW_HIDE}
