@@ -1,10 +1,11 @@
 #include "folder_trust.h"
 
+#include "platform/win32/file_access.h"
+
 // aclapi.h and sddl.h need the declarations of windows.h first (included above).
 #include <aclapi.h>
 #include <sddl.h>
 
-#include <memory>
 #include <vector>
 
 namespace setup {
@@ -84,25 +85,15 @@ std::wstring WhoElseMayChange(PSID owner, PACL dacl, FolderUse use) {
   if (owner == nullptr || !IsAdministration(owner)) return L"its owner is " + AccountName(owner);
   if (dacl == nullptr) return L"it has no access list, which lets everyone change it";
   const ACCESS_MASK matters = use == FolderUse::kInstallation ? kChangesContent : kMovesNames;
-  for (DWORD i = 0; i < dacl->AceCount; ++i) {
-    void* entry = nullptr;
-    if (!GetAce(dacl, i, &entry)) continue;
-    const ACE_HEADER* header = static_cast<const ACE_HEADER*>(entry);
-    // Entries for what the folder holds only, and denials, give no right to the folder itself.
-    if ((header->AceFlags & INHERIT_ONLY_ACE) != 0) continue;
-    if (header->AceType != ACCESS_ALLOWED_ACE_TYPE &&
-        header->AceType != ACCESS_ALLOWED_CALLBACK_ACE_TYPE) {
-      continue;
-    }
-    // Both kinds start with the mask and the SID.
-    const auto* allowed = static_cast<const ACCESS_ALLOWED_ACE*>(entry);
-    if ((allowed->Mask & matters) == 0) continue;
-    PSID sid = const_cast<DWORD*>(&allowed->SidStart);
+  // Denials, and entries for what the folder holds only, give no right to the folder itself.
+  return FirstAllowedEntry(dacl, [matters](PSID sid, ACCESS_MASK mask, bool) {
     // OWNER RIGHTS: what the owner, already judged, may do.
-    if (IsAdministration(sid) || IsWellKnownSid(sid, WinCreatorOwnerRightsSid)) continue;
-    return L"its access list lets " + AccountName(sid) + L" " + Rights(allowed->Mask & matters);
-  }
-  return std::wstring();
+    if ((mask & matters) == 0 || IsAdministration(sid) ||
+        IsWellKnownSid(sid, WinCreatorOwnerRightsSid)) {
+      return std::wstring();
+    }
+    return L"its access list lets " + AccountName(sid) + L" " + Rights(mask & matters);
+  });
 }
 
 std::wstring WhoElseMayChange(HANDLE folder, FolderUse use) {
