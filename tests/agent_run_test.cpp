@@ -76,7 +76,11 @@ TEST_F(AgentRunTest, AHappyRunUploadsEveryResultSendsNoRunLogAndEnds) {
 
   std::string status;
   EXPECT_EQ(Status({}, status), 0) << status;
-  EXPECT_EQ(status.rfind("Quillmark: the last run completed without a failure\n", 0), 0u) << status;
+  EXPECT_EQ(
+      status.rfind(
+          "Quillmark: the last run completed without a failure, ended " + record.ended + ", ", 0),
+      0u)
+      << status;
   EXPECT_EQ(Command({"--settings-ready"}, status), 0) << status;
 }
 
@@ -131,6 +135,9 @@ TEST_F(AgentRunTest, ARunThatCannotStartSaysWhyOnStandardErrorAndEndsWithZero) {
   EXPECT_EQ(ready,
             "quillmark: the settings are not ready, no run: 部署配置quillmark.ini缺少[DEPLOY] "
             "LOG_KEY\n");
+  // The unit's condition lets the run go: it records why it cannot start, and the unit fails.
+  EXPECT_EQ(Command({"--configured"}, ready), 0);
+  EXPECT_EQ(ready, "quillmark: configured\n");
 
   const RunRecord record = LastRun();
   EXPECT_EQ(record.state, RunState::kCouldNotStart);
@@ -139,7 +146,7 @@ TEST_F(AgentRunTest, ARunThatCannotStartSaysWhyOnStandardErrorAndEndsWithZero) {
   EXPECT_EQ(Status({}, status), 1) << status;
   EXPECT_EQ(
       status.rfind("Quillmark: the last run could not start: 部署配置quillmark.ini缺少[DEPLOY] "
-                   "LOG_KEY\n",
+                   "LOG_KEY, ended ",
                    0),
       0u)
       << status;
@@ -185,10 +192,11 @@ TEST_F(AgentRunTest, ARunInProgressKeepsOthersOutAndEndsOnSigterm) {
   std::string report;
   EXPECT_EQ(Status({}, report), 3) << report;
   EXPECT_EQ(report.rfind("Quillmark: an agent is running now (pid " + std::to_string(first.pid()) +
-                             "); no earlier run is recorded\n",
+                             ", started ",
                          0),
             0u)
       << report;
+  EXPECT_TRUE(Contains(report, " ago); no earlier run is recorded\n")) << report;
 
   AgentProcess second;
   StartAgent(second, "second.out");
@@ -232,7 +240,8 @@ TEST_F(AgentRunTest, ARunInProgressKeepsOthersOutAndEndsOnSigterm) {
   EXPECT_EQ(record.taxpayers[0].outcome, TaxpayerOutcome::kInProgress);
   EXPECT_TRUE(record.taxpayers[0].fetchDecisionReceived);
   EXPECT_EQ(Status({"--history", "5"}, report), 1) << report;
-  EXPECT_EQ(report.rfind("Quillmark: the last run stopped by SIGTERM before it completed\n", 0), 0u)
+  EXPECT_EQ(
+      report.rfind("Quillmark: the last run stopped by SIGTERM before it completed, ended ", 0), 0u)
       << report;
   EXPECT_TRUE(Contains(report, "History, newest first (2 of 2):\n")) << report;
   EXPECT_TRUE(Contains(report, "did not run: another agent was running (process " +

@@ -16,3 +16,9 @@ enum class InstanceGuardResult {
 // 0700; a folder or file another account owns or may write fails the guard). A second acquire,
 // even by the same process, reports kAlreadyRunning, as the named mutex does on Windows.
 InstanceGuardResult AcquireInstanceGuard(const std::string& name, std::string* failure = nullptr);
+
+// The guard's folder, where only the agent's account can write, ending with the path separator:
+// the run record keeps a copy there, apart from the log folder (which may be full or read-only).
+// Linux: /run/quillmark for root (a tmpfs), else /tmp/quillmark-<uid>, when it exists and passes
+// the guard's checks; empty when it does not. Windows: empty (the guard is a mutex, no folder).
+std::string InstanceGuardFolder();

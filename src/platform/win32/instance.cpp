@@ -95,3 +95,5 @@ InstanceGuardResult AcquireInstanceGuard(const std::string& name, std::string* f
   // The handle stays open for the life of the process: that is the guard.
   return InstanceGuardResult::kAcquired;
 }
+
+std::string InstanceGuardFolder() { return std::string(); }
