@@ -1,4 +1,4 @@
-// The run record files that `--status` reads: log/last-run.json, its copy in the guard's folder
+// The run record files that `--status` reads: log/last-run.json, its copy in the agent's state folder
 // and the history log/runs.jsonl. They are the agent's own, but a full disk, a crash or a hand edit
 // can leave anything in them.
 //
@@ -36,13 +36,13 @@ void CheckRoundTrip(const std::string& text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string folder = FuzzFolder() + "log/";
-  static const std::string guard = FuzzFolder() + "guard/";
+  static const std::string state = FuzzFolder() + "guard/";
   // The diagnostic log may have made the folder already.
   static const bool created = [] {
     std::error_code ignored;
     std::filesystem::create_directories(folder, ignored);
-    std::filesystem::create_directories(guard, ignored);
-    return std::filesystem::is_directory(folder) && std::filesystem::is_directory(guard);
+    std::filesystem::create_directories(state, ignored);
+    return std::filesystem::is_directory(folder) && std::filesystem::is_directory(state);
   }();
   FUZZ_CHECK(created);
 
@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckRoundTrip(input);
 
   WriteFuzzFile(folder + "last-run.json", data, size);
-  WriteFuzzFile(guard + "last-run.json", data, size);
+  WriteFuzzFile(state + "last-run.json", data, size);
   WriteFuzzFile(folder + "runs.jsonl", data, size);
   const std::vector<StatusOptions> variants = {{false, false, 0, 0},
                                                {true, false, 0, 0},
@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                                {true, false, 3, 7200}};
   for (const StatusOptions& options : variants) {
     std::string output;
-    const int status = RunStatusCommand(options, {folder, guard}, 1797422400, output);
+    const int status = RunStatusCommand(options, {folder, state}, 1797422400, output);
     FUZZ_CHECK(status == kStatusCompleted || status == kStatusFailed || status == kStatusNoRun);
     FUZZ_CHECK(!output.empty());
   }

@@ -2,16 +2,12 @@
 #include <gtest/gtest.h>
 #include <json/value.h>
 
-#include <chrono>
-#include <condition_variable>
 #include <filesystem>
-#include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "tests/testing/agent_sandbox.h"
-#include "testsupport/loopback_server.h"
+#include "tests/testing/held_local_client.h"
 
 namespace {
 
@@ -154,24 +150,7 @@ TEST_F(AgentRunTest, ARunThatCannotStartSaysWhyOnStandardErrorAndEndsWithZero) {
 
 TEST_F(AgentRunTest, ARunInProgressKeepsOthersOutAndEndsOnSigterm) {
   // A local client that takes the request and does not answer until the test ends.
-  LoopbackServer silent;
-  std::mutex mutex;
-  std::condition_variable changed;
-  bool requested = false;
-  bool released = false;
-  silent.server().Post(".*", [&](const httplib::Request&, httplib::Response& response) {
-    std::unique_lock<std::mutex> lock(mutex);
-    requested = true;
-    changed.notify_all();
-    changed.wait_for(lock, std::chrono::seconds(60), [&] { return released; });
-    response.set_content("{}", "application/json");
-  });
-  // Let the handler go before the server stops, however the test ends.
-  std::shared_ptr<void> release(nullptr, [&](void*) {
-    std::lock_guard<std::mutex> lock(mutex);
-    released = true;
-    changed.notify_all();
-  });
+  HeldLocalClient silent;
   ASSERT_TRUE(silent.Start());
   UseLocalClient(silent.Url());
   AddTaxpayer(kTaxA);
@@ -180,10 +159,7 @@ TEST_F(AgentRunTest, ARunInProgressKeepsOthersOutAndEndsOnSigterm) {
 
   AgentProcess first;
   StartAgent(first);
-  {
-    std::unique_lock<std::mutex> lock(mutex);
-    ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(30), [&] { return requested; }));
-  }
+  ASSERT_TRUE(silent.WaitForRequest());
   EXPECT_EQ(std::filesystem::path(first.WorkingDirectory()),
             std::filesystem::path(install_).parent_path());
   const size_t exchangesBefore = cloud_->Exchanges().size();

@@ -13,6 +13,7 @@
 #include "net/curl_model.h"
 #include "platform/file_read.h"
 #include "platform/instance.h"
+#include "platform/own_file.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/shell.h"
@@ -168,7 +169,7 @@ bool HandleCommandLine(const std::vector<std::string>& arguments, std::string& o
     } else {
       // As a run does: on Windows a folder the code page cannot spell is named ".\".
       EnterModuleDirectory();
-      exitCode = RunStatusCommand(status, {RunRecordDirectory(), InstanceGuardFolder()},
+      exitCode = RunStatusCommand(status, {RunRecordDirectory(), AgentStateFolder(false)},
                                   UtcNowSeconds(), output);
     }
   } else if (arguments.size() == 1 && first == "--settings-ready") {
@@ -202,7 +203,7 @@ int RunAgent() {
   const std::string recordDirectory = RunRecordDirectory();
   if (guard == InstanceGuardResult::kAlreadyRunning) {
     // Leaves a trace and ends before anything else starts; the running agent's record stays.
-    RecordAnotherAgentRunning(recordDirectory, InstanceGuardFolder(), kAgentVersion,
+    RecordAnotherAgentRunning(recordDirectory, AgentStateFolder(false), kAgentVersion,
                               CurrentProcessId());
     return 0;
   }
@@ -213,15 +214,15 @@ int RunAgent() {
   GlobalTransportInit();
   aprintf1("Quillmark");
   aprintf1("\n");
-  // The copy of the record in the guard's folder belongs to whoever holds the guard.
-  const std::string guardFolder =
-      guard == InstanceGuardResult::kAcquired ? InstanceGuardFolder() : std::string();
-  RunRecorder::Instance().Begin(recordDirectory, guardFolder, kAgentVersion, CurrentProcessId(),
+  // The copy of the record in the agent's state folder belongs to whoever holds the guard.
+  const std::string stateFolder =
+      guard == InstanceGuardResult::kAcquired ? AgentStateFolder(true) : std::string();
+  RunRecorder::Instance().Begin(recordDirectory, stateFolder, kAgentVersion, CurrentProcessId(),
                                 OwnProcessName());
   if (!logSetAside.empty()) {
     RunRecorder::Instance().FileProblem(
         "the log file's name was taken by something that is no regular file; set aside as " +
-        AnsiToUtf8(RealFilePath(logSetAside)));
+        AnsiToUtf8(OwnFileShownPath(logSetAside)));
   }
   std::string exitCommand;
   const int exitCode = RunHostShell(StartCollection, &exitCommand);

@@ -8,6 +8,7 @@
 #include "codec/text.h"
 #include "platform/directory.h"
 #include "platform/file_version.h"
+#include "platform/own_file.h"
 #include "platform/paths.h"
 #include "record/record_files.h"
 #include "record/run_history.h"
@@ -21,7 +22,7 @@ constexpr size_t kMaxHistoryShown = 1000;
 constexpr int64_t kMaxAgeLimit = int64_t{400} * 86400;
 
 // Paths as people should look for them (the package's log folder is a link to /var/log), UTF-8.
-std::string Shown(const std::string& path) { return AnsiToUtf8(RealFilePath(path)); }
+std::string Shown(const std::string& path) { return AnsiToUtf8(OwnFileShownPath(path)); }
 
 // What is known of the last run.
 struct LastRun {
@@ -73,7 +74,7 @@ LastRun FindLastRun(const StatusFiles& files) {
       return last;
     }
   }
-  const LatestRecord latest = ReadLatestRecord(directory, files.guardDirectory);
+  const LatestRecord latest = ReadLatestRecord(directory, files.stateDirectory);
   if (latest.known) {
     last.kind = LastRun::Kind::kRecorded;
     last.record = latest.record;

@@ -1,5 +1,5 @@
 // `quillmark --status`: what the last run did and when, read from its record (log/last-run.json,
-// or its copy in the instance guard's folder when that is newer) and the history
+// or its copy in the agent's state folder when that is newer) and the history
 // (log/runs.jsonl). Read-only: it writes nothing and does not take the single-instance guard, so
 // it works while an agent runs.
 #pragma once
@@ -32,11 +32,11 @@ bool ParseStatusCommand(const std::vector<std::string>& arguments, StatusOptions
 // "90", "90s", "45m", "45min", "2h", "1d": seconds, from 1 s to 400 days; false otherwise.
 bool ParseAge(const std::string& text, int64_t& seconds);
 
-// Where --status reads: the record folder and the guard's folder (empty: no copy), each ending with
+// Where --status reads: the record folder and the agent's state folder (empty: no copy), each ending with
 // the path separator.
 struct StatusFiles {
   std::string recordDirectory;
-  std::string guardDirectory;
+  std::string stateDirectory;
 };
 
 // The report in `output` and the exit status, at `now` (seconds since 1970, UTC).

@@ -196,7 +196,7 @@ TEST(Status, NoRecordIsStatusThreeAndABadOneIsNamedWithItsRealPath) {
   if (ignored) linked = real;  // no links here: the real path all the same
   const StatusFiles files{linked + kPathSeparator, ""};
   EXPECT_EQ(RunStatusCommand({}, files, kNow, output), kStatusNoRun);
-  EXPECT_EQ(output, "Quillmark: no run is recorded in " + shownFolder + "\n");
+  EXPECT_EQ(output, "Quillmark: no run is recorded in " + shownFolder + kPathSeparator + "\n");
   EXPECT_EQ(RunStatusCommand({}, {root.File("missing") + kPathSeparator, ""}, kNow, output),
             kStatusNoRun);
 
@@ -222,11 +222,11 @@ TEST(Status, NoRecordIsStatusThreeAndABadOneIsNamedWithItsRealPath) {
   }
 }
 
-// The copy in the guard's folder tells a run whose record in the log folder could not be
+// The copy in the agent's state folder tells a run whose record in the log folder could not be
 // written, and --status says so instead of passing an older run off as the last one.
 TEST(Status, ARecordThatCouldNotBeWrittenIsToldFromItsCopyAndFails) {
   TempDir dir;
-  TempDir guard;
+  TempDir state;
   RunRecord older = Record(RunState::kCompleted, 0, "2026-12-16T09:00:00Z");
   older.recordFolder = RecordFolderName(dir.path());
   ASSERT_TRUE(WriteFileBytes(dir.File(kLastRunFileName), RunRecordFileText(older)));
@@ -234,12 +234,12 @@ TEST(Status, ARecordThatCouldNotBeWrittenIsToldFromItsCopyAndFails) {
   latest.recordFolder = older.recordFolder;
   latest.fileProblems = {"the run record " + dir.File(kLastRunFileName) +
                          " cannot be written (No space left on device)"};
-  ASSERT_TRUE(WriteFileBytes(guard.File(kLastRunFileName), RunRecordFileText(latest)));
+  ASSERT_TRUE(WriteFileBytes(state.File(kLastRunFileName), RunRecordFileText(latest)));
 
   StatusOptions brief;
   brief.brief = true;
   std::string output;
-  EXPECT_EQ(Status(dir, output, brief, guard.path()), kStatusFailed);
+  EXPECT_EQ(Status(dir, output, brief, state.path()), kStatusFailed);
   EXPECT_EQ(output.rfind("Quillmark: the last run completed without a failure, ended "
                          "2026-12-16T11:00:00Z, 1 h ago; 1 taxpayer, ",
                          0),
@@ -248,18 +248,18 @@ TEST(Status, ARecordThatCouldNotBeWrittenIsToldFromItsCopyAndFails) {
   EXPECT_NE(output.find("; the run record could not be written (" +
                         RealFilePath(dir.File(kLastRunFileName)) +
                         " tells an earlier state of the runs); this is its copy " +
-                        RealFilePath(guard.File(kLastRunFileName)) + "\n"),
+                        RealFilePath(state.File(kLastRunFileName)) + "\n"),
             std::string::npos)
       << output;
-  EXPECT_EQ(Status(dir, output, {}, guard.path()), kStatusFailed);
+  EXPECT_EQ(Status(dir, output, {}, state.path()), kStatusFailed);
   EXPECT_NE(output.find("\n  agent file problem: the run record "), std::string::npos) << output;
 
   // The same copy beside a record of the same run: the main record is current.
   ASSERT_TRUE(WriteFileBytes(dir.File(kLastRunFileName), RunRecordFileText(latest)));
   latest.fileProblems.clear();
   ASSERT_TRUE(WriteFileBytes(dir.File(kLastRunFileName), RunRecordFileText(latest)));
-  ASSERT_TRUE(WriteFileBytes(guard.File(kLastRunFileName), RunRecordFileText(latest)));
-  EXPECT_EQ(Status(dir, output, {}, guard.path()), kStatusCompleted) << output;
+  ASSERT_TRUE(WriteFileBytes(state.File(kLastRunFileName), RunRecordFileText(latest)));
+  EXPECT_EQ(Status(dir, output, {}, state.path()), kStatusCompleted) << output;
 }
 
 TEST(Status, HistoryAndJsonShowTheLatestRunsNewestFirst) {

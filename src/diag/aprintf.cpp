@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "diag/log_file.h"
+#include "platform/own_file.h"
 #include "platform/paths.h"
 
 namespace {
@@ -75,6 +76,9 @@ void aprintf1(const char* format, ...) {
 }
 
 bool OpenDiagnosticLog(const std::string& directory, std::string* setAside) {
+  // The folder is made when missing (the package makes it; a folder of the agent's own does not
+  // have one yet).
+  CreateOwnFolder(directory + "log");
   const std::string path = directory + "log" + kPathSeparator + "quillmark.log";
   std::string error;
   std::string aside;
@@ -84,7 +88,8 @@ bool OpenDiagnosticLog(const std::string& directory, std::string* setAside) {
   DiagnosticState& state = State();
   std::lock_guard<std::mutex> lock(state.mutex);
   if (!sink) {
-    state.openProblem = "the log file " + path + " cannot be opened (" + error + ")";
+    state.openProblem =
+        "the log file " + OwnFileShownPath(path) + " cannot be opened (" + error + ")";
     std::fprintf(stderr, "quillmark: %s: the log's lines go to standard error\n",
                  state.openProblem.c_str());
     return false;

@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "platform/own_file.h"
+#include "platform/paths.h"
 
 std::string UtcFileStamp() {
   const std::tm utc = spdlog::details::os::gmtime();
@@ -59,7 +60,7 @@ bool LogFileSink::Rotate() {
     RemoveOwnFile(to);
     std::string error;
     if (!MoveOwnFile(from, to, error)) {
-      NoteProblem("the log file " + from + " cannot be rotated (" + error + ")");
+      NoteProblem("the log file " + OwnFileShownPath(from) + " cannot be rotated (" + error + ")");
     }
   }
   std::string error;
@@ -69,7 +70,7 @@ bool LogFileSink::Rotate() {
     status = file_.Open(path_, error);
   }
   if (status != OwnFileStatus::kOk) {
-    NoteProblem("the log file " + path_ + " cannot be opened (" + error + ")");
+    NoteProblem("the log file " + OwnFileShownPath(path_) + " cannot be opened (" + error + ")");
     return false;
   }
   size_ = file_.Size();
@@ -88,7 +89,7 @@ void LogFileSink::sink_it_(const spdlog::details::log_msg& message) {
   }
   std::string error;
   if (!toStandardError_ && !file_.Write(formatted.data(), formatted.size(), error)) {
-    NoteProblem("the log file " + path_ + " cannot be written (" + error + ")");
+    NoteProblem("the log file " + OwnFileShownPath(path_) + " cannot be written (" + error + ")");
     SwitchToStandardError();
   }
   if (toStandardError_) {

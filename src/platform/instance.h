@@ -17,8 +17,10 @@ enum class InstanceGuardResult {
 // even by the same process, reports kAlreadyRunning, as the named mutex does on Windows.
 InstanceGuardResult AcquireInstanceGuard(const std::string& name, std::string* failure = nullptr);
 
-// The guard's folder, where only the agent's account can write, ending with the path separator:
-// the run record keeps a copy there, apart from the log folder (which may be full or read-only).
-// Linux: /run/quillmark for root (a tmpfs), else /tmp/quillmark-<uid>, when it exists and passes
-// the guard's checks; empty when it does not. Windows: empty (the guard is a mutex, no folder).
-std::string InstanceGuardFolder();
+// A folder of the agent's own apart from its log folder (which may be full or read-only), ending
+// with the path separator: the run record keeps a copy there. Linux: the guard's folder,
+// /run/quillmark for root (a tmpfs) or /tmp/quillmark-<uid>, which only the agent's account can
+// write. Windows: %ProgramData%\Quillmark, which only Administrators and SYSTEM may read or write
+// and one of them (or the agent's own account) owns. With `create` it is made when missing (with those rights); empty when it
+// cannot be made or someone else could change what is in it.
+std::string AgentStateFolder(bool create);

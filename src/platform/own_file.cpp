@@ -56,6 +56,14 @@ std::string NextCopyName(const Split& file, const std::string& utcStamp) {
 
 }  // namespace
 
+std::string OwnFileShownPath(const std::string& path) {
+  const Split file = SplitPath(path);
+  if (file.folder.empty()) return path;
+  std::string folder = RealFilePath(file.folder);
+  if (folder.empty() || folder.back() != kPathSeparator) folder += kPathSeparator;
+  return folder + file.name;
+}
+
 bool SetOwnFileAside(const std::string& path, const std::string& utcStamp, std::string& movedTo,
                      std::string& error) {
   const Split file = SplitPath(path);

@@ -35,6 +35,15 @@ inline constexpr size_t kKeptSetAsideCopies = 5;
 bool SetOwnFileAside(const std::string& path, const std::string& utcStamp, std::string& movedTo,
                      std::string& error);
 
+// An own file's path as people should look for it: the real path of its folder (the package's log
+// folder is a link to /var/log/quillmark) and the file's own name, never what a link standing at
+// that name leads to.
+std::string OwnFileShownPath(const std::string& path);
+
+// Creates the folder `path` when nothing stands at its name (mode 0750 on Linux; its parent must
+// exist). True when it exists as a folder afterwards, whether made here or before.
+bool CreateOwnFolder(const std::string& path);
+
 // True when something stands at the name `path` (a link counts as itself, wherever it leads).
 bool OwnFileNameTaken(const std::string& path);
 

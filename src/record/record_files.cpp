@@ -52,10 +52,10 @@ bool IsNewer(const RunRecord& a, const RunRecord& b) {
 }  // namespace
 
 LatestRecord ReadLatestRecord(const std::string& recordDirectory,
-                              const std::string& guardDirectory) {
+                              const std::string& stateDirectory) {
   LatestRecord latest;
   latest.main = ReadRecordFile(recordDirectory + kLastRunFileName);
-  if (!guardDirectory.empty()) latest.copy = ReadRecordFile(guardDirectory + kLastRunFileName);
+  if (!stateDirectory.empty()) latest.copy = ReadRecordFile(stateDirectory + kLastRunFileName);
   const bool mainRead = latest.main.state == RecordFileState::kRead;
   const bool copyOfThisFolder =
       latest.copy.state == RecordFileState::kRead &&

@@ -1,4 +1,4 @@
-// The files of the run record: log/last-run.json, and its copy in the instance guard's folder
+// The files of the run record: log/last-run.json, and its copy in the agent's state folder
 // (platform/instance.h), which outlives a log folder that is full or read-only. The newest of the
 // two tells the last run.
 #pragma once
@@ -8,7 +8,7 @@
 
 #include "record/run_record.h"
 
-// File names in the log folder (and, for the record, in the guard's folder).
+// File names in the log folder (and, for the record, in the agent's state folder).
 inline constexpr char kLastRunFileName[] = "last-run.json";
 inline constexpr char kHistoryFileName[] = "runs.jsonl";
 // A record file the readers accept: far above what the writers leave (see the caps of
@@ -37,7 +37,7 @@ RecordFile ReadRecordFile(const std::string& path);
 std::string RecordFolderName(const std::string& recordDirectory);
 
 // What the record files say of the last run of the record folder `recordDirectory`. The copy in
-// `guardDirectory` (empty: none) counts only when it is of that record folder and newer than the
+// `stateDirectory` (empty: none) counts only when it is of that record folder and newer than the
 // main record, or the main record cannot be read.
 struct LatestRecord {
   RecordFile main;
@@ -47,7 +47,7 @@ struct LatestRecord {
   RunRecord record;
 };
 LatestRecord ReadLatestRecord(const std::string& recordDirectory,
-                              const std::string& guardDirectory);
+                              const std::string& stateDirectory);
 
 // Moves a damaged own file aside ("<path>.damaged-<UTC stamp>", the newest kept); false with
 // `error` when that failed.

@@ -75,7 +75,7 @@ struct RunRecord {
   uint32_t pid = 0;
   std::string executable;    // the agent's file name: tells its process from another of that id
   std::string recordFolder;  // where the record's main copy is (real path, UTF-8): a copy kept in
-                             // the guard's folder (platform/instance.h) says whose it is
+                             // the agent's state folder (platform/instance.h) says whose it is
   int64_t revision = 0;      // counts the writes of the record: the later of two copies of a run
   std::string started;       // UTC, ISO 8601 ("2026-12-16T09:30:00Z")
   std::string ended;         // empty while running

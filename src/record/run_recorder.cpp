@@ -6,6 +6,7 @@
 #include "diag/aprintf.h"
 #include "platform/console.h"
 #include "platform/file_write.h"
+#include "platform/own_file.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "record/run_events.h"
@@ -30,7 +31,7 @@ int64_t SecondsSince(std::chrono::steady_clock::time_point start) {
 }
 
 // A path as people should look for it (the package's log folder is a link to /var/log).
-std::string Shown(const std::string& path) { return AnsiToUtf8(RealFilePath(path)); }
+std::string Shown(const std::string& path) { return AnsiToUtf8(OwnFileShownPath(path)); }
 
 // The outside text of a record, in UTF-8 and within the record's bound.
 std::string RecordText(const std::string& ansi) { return CapRecordText(AnsiToUtf8(ansi)); }
@@ -62,13 +63,13 @@ RunRecorder& RunRecorder::Instance() {
   return *recorder;
 }
 
-void RunRecorder::Begin(const std::string& logDirectory, const std::string& guardDirectory,
+void RunRecorder::Begin(const std::string& logDirectory, const std::string& stateDirectory,
                         const std::string& version, uint32_t pid, const std::string& executable) {
   std::lock_guard<std::mutex> lock(mutex_);
   active_ = true;
   finished_ = false;
   directory_ = logDirectory;
-  guardDirectory_ = logDirectory.empty() ? std::string() : guardDirectory;
+  stateDirectory_ = logDirectory.empty() ? std::string() : stateDirectory;
   record_ = RunRecord();
   record_.version = version;
   record_.pid = pid;
@@ -80,12 +81,15 @@ void RunRecorder::Begin(const std::string& logDirectory, const std::string& guar
   recordFailureNoted_ = copyFailureLogged_ = logProblemNoted_ = false;
   noTaxpayerReason_.clear();
   LogLine(RunStartLine(record_));
-  if (!directory_.empty()) CarryOverPreviousRecord();
+  if (!directory_.empty()) {
+    CreateOwnFolder(directory_.substr(0, directory_.size() - 1));
+    CarryOverPreviousRecord();
+  }
   Write(true);
 }
 
 void RunRecorder::CarryOverPreviousRecord() {
-  LatestRecord latest = ReadLatestRecord(directory_, guardDirectory_);
+  LatestRecord latest = ReadLatestRecord(directory_, stateDirectory_);
   for (const RecordFile* file : {&latest.main, &latest.copy}) {
     if (file->state != RecordFileState::kDamaged && file->state != RecordFileState::kNewerFormat) {
       continue;
@@ -126,7 +130,8 @@ void RunRecorder::NoteFileProblem(const std::string& problem, bool onStandardErr
     record_.fileProblems.push_back(CapRecordText(line));
   }
   LogLine(line);
-  if (!onStandardError) ReportRunProblem(Utf8ToAnsi(line));
+  // While the log's lines go to standard error, the line above is there already.
+  if (!onStandardError && DiagnosticLogProblem().empty()) ReportRunProblem(Utf8ToAnsi(line));
   ReportOwnFileProblemEvent(line);
 }
 
@@ -304,9 +309,9 @@ void RunRecorder::Write(bool milestone) {
 
 void RunRecorder::WriteFiles() {
   // The copy first: it is never behind the main record, whatever becomes of that write.
-  const std::string copy = guardDirectory_ + kLastRunFileName;
+  const std::string copy = stateDirectory_ + kLastRunFileName;
   auto writeCopy = [&] {
-    if (guardDirectory_.empty()) return;
+    if (stateDirectory_.empty()) return;
     std::string error;
     if (!ReplaceFileContents(copy, RunRecordFileText(record_), error) && !copyFailureLogged_) {
       copyFailureLogged_ = true;
@@ -320,7 +325,7 @@ void RunRecorder::WriteFiles() {
   if (ReplaceFileContents(path, RunRecordFileText(record_), error) || recordFailureNoted_) return;
   recordFailureNoted_ = true;
   NoteFileProblem("the run record " + Shown(path) + " cannot be written (" + AnsiToUtf8(error) +
-                      ")" + (guardDirectory_.empty() ? "" : "; its copy is " + Shown(copy)),
+                      ")" + (stateDirectory_.empty() ? "" : "; its copy is " + Shown(copy)),
                   false);
   ++record_.revision;
   writeCopy();
@@ -345,11 +350,11 @@ void RunRecorder::AddToHistoryFile(const RunRecord& record) {
   }
 }
 
-void RecordAnotherAgentRunning(const std::string& logDirectory, const std::string& guardDirectory,
+void RecordAnotherAgentRunning(const std::string& logDirectory, const std::string& stateDirectory,
                                const std::string& version, uint32_t pid) {
   std::string other = "unknown";
   if (!logDirectory.empty()) {
-    const LatestRecord latest = ReadLatestRecord(logDirectory, guardDirectory);
+    const LatestRecord latest = ReadLatestRecord(logDirectory, stateDirectory);
     if (latest.known && latest.record.state == RunState::kRunning) {
       other = std::to_string(latest.record.pid);
     }

@@ -1,5 +1,5 @@
 // Keeps the record of the running collection: filled by the run through the hooks below, written
-// to log/last-run.json (and its copy in the instance guard's folder) at every milestone, so a
+// to log/last-run.json (and its copy in the agent's state folder) at every milestone, so a
 // record exists even after a hard kill, and, when the run ends, added to the history
 // log/runs.jsonl. The hooks also write the log lines that tell the run (run_log_lines.h) and, at
 // the end, the Event Log's report (run_events.h).
@@ -27,11 +27,11 @@ class RunRecorder {
   RunRecorder() = default;
 
   // Starts the record of this run in `logDirectory` (ending with the path separator; empty keeps
-  // it in memory only), with a copy in `guardDirectory` (empty: none). `executable` is this
+  // it in memory only), with a copy in `stateDirectory` (empty: none). `executable` is this
   // process's name in the process list. The latest record before this one goes to the history as
   // unfinished when its run never ended (killed, power loss), whatever the process id now; a
   // damaged one is set aside. Logs the run start.
-  void Begin(const std::string& logDirectory, const std::string& guardDirectory,
+  void Begin(const std::string& logDirectory, const std::string& stateDirectory,
              const std::string& version, uint32_t pid, const std::string& executable);
 
   // A problem with the agent's own files (UTF-8): kept in the record, logged, reported on
@@ -85,7 +85,7 @@ class RunRecorder {
   bool active_ = false;
   bool finished_ = false;
   std::string directory_;
-  std::string guardDirectory_;
+  std::string stateDirectory_;
   RunRecord record_;
   std::chrono::steady_clock::time_point startedAt_;
   std::chrono::steady_clock::time_point lastWrite_;
@@ -98,6 +98,6 @@ class RunRecorder {
 
 // A start that found another agent running: one line in the log, one entry in the history (not
 // last-run.json, which belongs to the running agent) and an event. `logDirectory` and
-// `guardDirectory` as for Begin.
-void RecordAnotherAgentRunning(const std::string& logDirectory, const std::string& guardDirectory,
+// `stateDirectory` as for Begin.
+void RecordAnotherAgentRunning(const std::string& logDirectory, const std::string& stateDirectory,
                                const std::string& version, uint32_t pid);

@@ -39,11 +39,11 @@ bool Contains(const std::string& text, const std::string& part) {
 
 TEST(RunRecorder, WritesTheRunAsItGoesAndKeepsItInTheHistoryAtTheEnd) {
   TempDir dir;
-  TempDir guard;
+  TempDir state;
   LogCapture log;
   RunRecorder recorder;
   recorder.TaxpayerStarted("ignored before Begin", 0);
-  recorder.Begin(dir.path(), guard.path(), "5.0.0.5", 77, "quillmark");
+  recorder.Begin(dir.path(), state.path(), "5.0.0.5", 77, "quillmark");
   RunRecord written = ReadRecord(dir.File(kLastRunFileName));
   EXPECT_EQ(written.state, RunState::kRunning);
   EXPECT_EQ(written.pid, 77u);
@@ -91,8 +91,8 @@ TEST(RunRecorder, WritesTheRunAsItGoesAndKeepsItInTheHistoryAtTheEnd) {
   EXPECT_FALSE(b.authorised);
   EXPECT_EQ(b.authData, "0");
   EXPECT_EQ(b.summaryLines, std::vector<std::string>{"92440300MA5FQ2RT8C 未授权: 0，不能取数； "});
-  // The copy in the guard's folder is the same record.
-  EXPECT_EQ(RunRecordLine(ReadRecord(guard.File(kLastRunFileName))), RunRecordLine(written));
+  // The copy in the agent's state folder is the same record.
+  EXPECT_EQ(RunRecordLine(ReadRecord(state.File(kLastRunFileName))), RunRecordLine(written));
 
   const std::vector<RunRecord> history = History(dir.path());
   ASSERT_EQ(history.size(), 1u);
@@ -198,7 +198,7 @@ TEST(RunRecorder, ADamagedRecordIsSetAsideKeptAndNamedInTheNewOne) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
-    TempDir guard;
+    TempDir state;
     const std::string path = dir.File(kLastRunFileName);
     if (c.contents.empty()) {
       std::filesystem::create_directory(path);
@@ -207,7 +207,7 @@ TEST(RunRecorder, ADamagedRecordIsSetAsideKeptAndNamedInTheNewOne) {
     }
     LogCapture log;
     RunRecorder recorder;
-    recorder.Begin(dir.path(), guard.path(), "5.0.0.5", CurrentProcessId(), "quillmark");
+    recorder.Begin(dir.path(), state.path(), "5.0.0.5", CurrentProcessId(), "quillmark");
     const RunRecord written = ReadRecord(path);
     ASSERT_EQ(written.fileProblems.size(), 1u);
     const std::string& problem = written.fileProblems[0];
@@ -227,15 +227,17 @@ TEST(RunRecorder, ADamagedRecordIsSetAsideKeptAndNamedInTheNewOne) {
 
 TEST(RunRecorder, ARecordThatCannotBeWrittenIsToldByItsCopy) {
   TempDir root;
-  TempDir guard;
-  const std::string unwritable = root.File("log") + kPathSeparator;  // the folder does not exist
+  TempDir state;
+  // A file where the folder should be: as unusable as a read-only folder, even for root.
+  ASSERT_TRUE(WriteFileBytes(root.File("log"), "not a folder"));
+  const std::string unwritable = root.File("log") + kPathSeparator;
   LogCapture log;
   RunRecorder recorder;
-  recorder.Begin(unwritable, guard.path(), "5.0.0.5", CurrentProcessId(), "quillmark");
+  recorder.Begin(unwritable, state.path(), "5.0.0.5", CurrentProcessId(), "quillmark");
   recorder.TaxpayersFound(0);
   recorder.Finish(RunState::kCompleted);
 
-  const RunRecord copy = ReadRecord(guard.File(kLastRunFileName));
+  const RunRecord copy = ReadRecord(state.File(kLastRunFileName));
   EXPECT_EQ(copy.state, RunState::kCompleted);
   ASSERT_EQ(copy.fileProblems.size(), 2u);
   EXPECT_TRUE(Contains(copy.fileProblems[0],
@@ -249,13 +251,13 @@ TEST(RunRecorder, ARecordThatCannotBeWrittenIsToldByItsCopy) {
     reported += Contains(line, "cannot be written") ? 1 : 0;
   EXPECT_EQ(reported, 2u);
 
-  const LatestRecord latest = ReadLatestRecord(unwritable, guard.path());
+  const LatestRecord latest = ReadLatestRecord(unwritable, state.path());
   EXPECT_TRUE(latest.known);
   EXPECT_TRUE(latest.fromCopy);
   EXPECT_EQ(latest.record.state, RunState::kCompleted);
   // The copy of another record folder (another installation) is no record of this one.
   TempDir other;
-  EXPECT_FALSE(ReadLatestRecord(other.path(), guard.path()).known);
+  EXPECT_FALSE(ReadLatestRecord(other.path(), state.path()).known);
 }
 
 TEST(RunRecorder, APauseIsInTheRecordWhileItLastsAndLoggedWhenItEnds) {

@@ -84,6 +84,12 @@ bool MoveOwnFile(const std::string& from, const std::string& to, std::string& er
   return false;
 }
 
+bool CreateOwnFolder(const std::string& path) {
+  if (mkdir(path.c_str(), 0750) == 0) return true;
+  struct stat status;
+  return errno == EEXIST && stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
 bool OwnFileNameTaken(const std::string& path) {
   struct stat status;
   return lstat(path.c_str(), &status) == 0;

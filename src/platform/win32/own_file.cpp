@@ -84,6 +84,13 @@ bool MoveOwnFile(const std::string& from, const std::string& to, std::string& er
   return false;
 }
 
+bool CreateOwnFolder(const std::string& path) {
+  const std::wstring wide = AnsiToWide(path);
+  if (CreateDirectoryW(wide.c_str(), nullptr)) return true;
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
 bool OwnFileNameTaken(const std::string& path) {
   return GetFileAttributesW(AnsiToWide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
