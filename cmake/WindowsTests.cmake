@@ -30,6 +30,9 @@ foreach(folder src/diag src/platform src/platform/win32)
   add_executable(${name}_tests ${sources} ${support})
   target_include_directories(${name}_tests PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name}_tests PRIVATE qm_core qm_windows_test_resources gtest gtest_main)
+  if(folder STREQUAL "src/platform/win32")
+    target_link_libraries(${name}_tests PRIVATE ws2_32)  # the TCP listener test's own socket
+  endif()
   target_compile_definitions(${name}_tests PRIVATE QM_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     QM_BIN_DIR="${CMAKE_RUNTIME_OUTPUT_DIRECTORY}")
   add_dependencies(${name}_tests quillmark)

@@ -195,8 +195,8 @@ TEST_F(AgentRunTest, ARunInProgressKeepsOthersOutAndEndsOnSigterm) {
   // instead of ending at once as a second agent does.
   EXPECT_EQ(Command({"--check"}, report), 1);
   EXPECT_TRUE(Contains(report, "  PROBLEM  suite version")) << report;
-  EXPECT_TRUE(Contains(report, "  ok       collection service  " + cloud_->BaseUrl())) << report;
-  EXPECT_TRUE(Contains(report, "  ok       local client        " + silent.Url())) << report;
+  EXPECT_TRUE(Contains(report, "  ok       collection service     " + cloud_->BaseUrl())) << report;
+  EXPECT_TRUE(Contains(report, "  ok       local client           " + silent.Url())) << report;
   for (const std::string* key : {&settings_.collectKeyText(), &settings_.logKeyText()}) {
     EXPECT_FALSE(Contains(report, key->substr(0, 8))) << "key material in the report";
   }

@@ -1,5 +1,7 @@
 #include "testsupport/connect_proxy.h"
 
+#include "testsupport/loopback_listener.h"
+
 namespace {
 
 constexpr const char* kProxyVariables[] = {"http_proxy",  "HTTP_PROXY", "https_proxy",
@@ -90,20 +92,8 @@ ConnectProxy::~ConnectProxy() { Stop(); }
 bool ConnectProxy::Supported() { return true; }
 
 bool ConnectProxy::Start() {
-  listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  listener_ = ListenOnLoopback(port_);
   if (listener_ < 0) return false;
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  if (bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      listen(listener_, 16) != 0 ||
-      getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-    close(listener_);
-    listener_ = -1;
-    return false;
-  }
-  port_ = ntohs(address.sin_port);
   acceptor_ = std::thread(&ConnectProxy::AcceptLoop, this);
   return true;
 }

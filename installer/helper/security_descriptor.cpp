@@ -6,6 +6,8 @@
 #include <aclapi.h>
 #include <sddl.h>
 
+#include "platform/win32/grown_text.h"
+
 namespace setup {
 
 namespace {
@@ -79,17 +81,8 @@ std::wstring DescribeSecurity(const std::wstring& path) {
 }
 
 std::wstring FullPath(const std::wstring& path) {
-  std::wstring full(MAX_PATH, L'\0');
-  for (;;) {
-    DWORD length =
-        GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), &full[0], nullptr);
-    if (length == 0) return path;
-    if (length < full.size()) {
-      full.resize(length);
-      break;
-    }
-    full.resize(length);
-  }
+  std::wstring full = FullPathName(path);
+  if (full.empty()) return path;
   while (full.size() > 2 && full.back() == L'\\') full.pop_back();
   return full;
 }

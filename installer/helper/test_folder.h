@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "platform/win32/grown_text.h"
 #include "platform/win32/wide_text.h"
 #include "settings_check.h"
 #include "setup_steps.h"
@@ -67,9 +68,7 @@ inline std::string ReadStepLog(const TestFolder& folder) {
 
 // qm-setup-probe.exe, built beside the tests: copied as Quillmark.exe, it stands in for the agent.
 inline std::wstring ProbePath() {
-  wchar_t path[MAX_PATH];
-  DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-  std::wstring self(path, length);
+  const std::wstring self = ModuleFilePathWide();
   return self.substr(0, self.find_last_of(L'\\') + 1) + L"qm-setup-probe.exe";
 }
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "platform/win32/companion.h"
+#include "platform/win32/grown_text.h"
 #include "platform/win32/wide_text.h"
 #include "security_descriptor.h"
 #include "setup_steps.h"
@@ -16,9 +17,7 @@ namespace {
 constexpr int kExitFailed = 2;
 
 std::wstring ModuleFolder() {
-  std::wstring path(32768, L'\0');
-  DWORD length = GetModuleFileNameW(nullptr, &path[0], static_cast<DWORD>(path.size()));
-  path.resize(length);
+  const std::wstring path = ModuleFilePathWide();
   return path.substr(0, path.find_last_of(L'\\'));
 }
 

@@ -1,6 +1,6 @@
 // `quillmark --check`: a read-only diagnosis of what a run would find. It sends nothing to the
-// cloud, calls none of the local client's data paths, ends no process, writes no file and does
-// not take the single-instance guard, so it works beside a running agent.
+// cloud, calls none of the local client's data paths (it only asks "OPTIONS *"), ends no process,
+// writes no file and does not take the single-instance guard, so it works beside a running agent.
 #pragma once
 
 #include <string>

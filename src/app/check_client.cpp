@@ -38,14 +38,16 @@ void CheckTaxpayers(CheckList& items, const std::string& directory, const std::s
     const std::string facts = "machine " + machineText + ", area code " + areaCode;
     // The run sends "0" for a file it cannot read as for one without agreed items: tell them apart.
     const std::string agreement = AgreementFilePath(directory, taxNo, machineText);
+    IniFile agreementFile;
     std::string reason;
-    if (!ExamineFile(agreement, kIniFileLimit, FileTrust::kAny, &reason)) {
+    // An empty file is read all the same: it has no agreed items.
+    if (!agreementFile.Load(agreement, &reason) && !reason.empty()) {
       AddCheckItem(items, "taxpayers", taxNo, false,
                    facts + ", agree.ini " + reason + ": " + RealFilePath(agreement) +
                        " (the run sends agreed items 0)");
       continue;
     }
-    const std::string agreed = ReadKpAuth(directory, taxNo, machineText);
+    const std::string agreed = AgreedItems(agreementFile);
     AddCheckItem(items, "taxpayers", taxNo, true,
                  facts + ", agreed items " + (agreed == "0" ? std::string("none") : agreed));
   }
@@ -57,7 +59,7 @@ void CheckInvoicingClient(CheckList& items) {
   const std::string registryFile = RegistryStandInPath();
   if (!registryFile.empty()) {
     std::string reason;
-    if (ExamineFile(registryFile, kRegistryFileLimit, FileTrust::kProtected, &reason)) {
+    if (ExamineFile(registryFile, kRegistryFileLimit, FileTrust::kNoOtherWriterOnLinux, &reason)) {
       AddCheckItem(items, "client", "registry file", true, RealFilePath(registryFile));
     } else {
       AddCheckItem(items, "client", "registry file", false,

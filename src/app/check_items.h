@@ -10,8 +10,9 @@
 void AddCheckItem(CheckList& items, const char* group, const std::string& name, bool ok,
                   const std::string& reason);
 
-// The settings file, its permissions and keys. `settings` receives what could be read (empty
-// values when the file could not be read).
+// The settings file, its permissions and keys, and the CA_BUNDLE file. `settings` receives what
+// could be read (empty values when the file could not be read; caBundlePem null when CA_BUNDLE is
+// not set or cannot be used).
 void CheckSettings(CheckList& items, DeploySettings& settings);
 
 // The two service addresses and where each comes from; `collectUrl` and `logUrl` receive them.
@@ -22,6 +23,8 @@ void CheckServiceAddresses(CheckList& items, const DeploySettings& settings,
 void CheckInvoicingClient(CheckList& items);
 void CheckMachine(CheckList& items);
 
-// Connections only: TCP to the local client, TCP + TLS to the two services.
+// The local client: whether it answers HTTP ("OPTIONS *", no data path) and who listens at its
+// address; TCP + TLS to the two services, never through a PROXY or with a CA_BUNDLE the run would
+// refuse.
 void CheckReachability(CheckList& items, const DeploySettings& settings,
                        const std::string& collectUrl, const std::string& logUrl);

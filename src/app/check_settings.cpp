@@ -1,17 +1,18 @@
 // Settings and service-address items of `--check`. Reasons name keys, files and sources, never the
-// value of a key.
+// value of a key. Each file is read once, as the run reads it.
 #include "app/check_items.h"
 #include "cloud/cloud_client.h"
+#include "codec/text.h"
+#include "local/setting_forms.h"
 #include "platform/file_read.h"
 #include "platform/paths.h"
+#include "platform/profile.h"
 
 namespace {
 
-bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
-
-void CheckServiceAddress(CheckList& items, const char* key, const std::string& settingsDefault,
-                         std::string& url) {
-  const ServiceBaseAddress base = ResolveServiceBase(key, settingsDefault);
+void CheckServiceAddress(CheckList& items, const std::string& networkConfig, const char* key,
+                         const std::string& settingsDefault, std::string& url) {
+  const ServiceBaseAddress base = ResolveServiceBase(networkConfig, key, settingsDefault);
   url = base.url;
   const char* source = base.fromNetworkConfig ? "netcfg.ini" : "quillmark.ini";
   if (base.url.empty()) {
@@ -28,10 +29,11 @@ void CheckServiceAddress(CheckList& items, const char* key, const std::string& s
 }
 
 // The network configuration is optional; one that another account could change is ignored.
-void CheckNetworkConfig(CheckList& items) {
+// `networkConfig` receives its text, empty when the run would not read it.
+void CheckNetworkConfig(CheckList& items, std::string& networkConfig) {
   const std::string path = NetworkConfigPath();
   std::string reason;
-  if (ExamineFile(path, kIniFileLimit, FileTrust::kProtected, &reason)) {
+  if (LoadNetworkConfig(networkConfig, &reason)) {
     AddCheckItem(items, "services", "netcfg.ini", true, RealFilePath(path));
   } else if (reason == kMissingFileReason) {
     AddCheckItem(items, "services", "netcfg.ini", true,
@@ -40,6 +42,13 @@ void CheckNetworkConfig(CheckList& items) {
     AddCheckItem(items, "services", "netcfg.ini", false,
                  reason + ": " + RealFilePath(path) + "; the run ignores it");
   }
+}
+
+std::string ProxyReason(const std::string& proxy) {
+  return proxy +
+         (ProxyNamesPort(proxy) ? std::string()
+                                : " (no port given: " + std::to_string(kDefaultProxyPort) + ")") +
+         " (the cloud services only)";
 }
 
 void CheckSettingFindings(CheckList& items, const DeploySettings& settings,
@@ -53,7 +62,7 @@ void CheckSettingFindings(CheckList& items, const DeploySettings& settings,
         // Addresses are no secret: PROXY is well-formed only without a user name or password.
         AddCheckItem(items, "settings", key, true,
                      key == "LOCAL_CLIENT_URL" ? settings.localClientUrl
-                     : key == "PROXY"          ? settings.proxy + " (the cloud services only)"
+                     : key == "PROXY"          ? ProxyReason(settings.proxy)
                                                : "present and well-formed");
         break;
       case SettingState::kMissing:
@@ -70,14 +79,16 @@ void CheckSettingFindings(CheckList& items, const DeploySettings& settings,
   }
 }
 
-void CheckCaBundle(CheckList& items, const std::string& caBundle) {
+// Reads the CA_BUNDLE file into `settings`, as the run does.
+void CheckCaBundle(CheckList& items, DeploySettings& settings) {
   std::string reason;
-  if (caBundle.empty()) {
+  if (settings.caBundle.empty()) {
     AddCheckItem(items, "settings", "CA_BUNDLE", true, "not set: the system's CA store");
-  } else if (!CaBundleUsable(caBundle, &reason)) {
-    AddCheckItem(items, "settings", "CA_BUNDLE", false, reason + ": " + RealFilePath(caBundle));
+  } else if (!ReadCaBundle(settings.caBundle, settings.caBundlePem, &reason)) {
+    AddCheckItem(items, "settings", "CA_BUNDLE", false,
+                 reason + ": " + RealFilePath(settings.caBundle));
   } else {
-    AddCheckItem(items, "settings", "CA_BUNDLE", true, RealFilePath(caBundle));
+    AddCheckItem(items, "settings", "CA_BUNDLE", true, RealFilePath(settings.caBundle));
   }
 }
 
@@ -91,28 +102,33 @@ void AddCheckItem(CheckList& items, const char* group, const std::string& name, 
 void CheckSettings(CheckList& items, DeploySettings& settings) {
   const std::string path = DeploySettingsPath();
   const std::string shown = RealFilePath(path);
-  // The bounded reader's own reasons: a pipe, a folder or a huge file is named as such.
-  std::string reason;
-  if (!ExamineFile(path, kIniFileLimit, FileTrust::kAny, &reason)) {
+  // One read, judged twice on the same handle: as a file at all (a pipe, a folder, a huge file or
+  // one that is no text is named as such), and by the rule the run applies.
+  std::string bytes, text, trustProblem, reason;
+  if (!ReadBoundedFileJudging(path, kIniFileLimit, FileTrust::kPrivate, bytes, trustProblem,
+                              &reason) ||
+      !DecodeProfileText(bytes, text, reason)) {
     AddCheckItem(items, "settings", "file", false, reason + ": " + shown);
     return;
   }
   AddCheckItem(items, "settings", "file", true, shown);
-  if (ExamineFile(path, kIniFileLimit, FileTrust::kPrivate, &reason)) {
+  if (trustProblem.empty()) {
     AddCheckItem(items, "settings", "permissions", true, FileTrustRule(FileTrust::kPrivate));
   } else {
-    AddCheckItem(items, "settings", "permissions", false, reason + ", so the agent refuses it");
+    AddCheckItem(items, "settings", "permissions", false,
+                 trustProblem + ", so the agent refuses it");
   }
 
   std::vector<SettingFinding> findings;
-  ReadDeploySettingsFile(path, settings, findings);
+  ParseDeploySettings(text, settings, findings);
   CheckSettingFindings(items, settings, findings);
-  CheckCaBundle(items, settings.caBundle);
+  CheckCaBundle(items, settings);
 }
 
 void CheckServiceAddresses(CheckList& items, const DeploySettings& settings,
                            std::string& collectUrl, std::string& logUrl) {
-  CheckNetworkConfig(items);
-  CheckServiceAddress(items, "URL_D", settings.collectUrl, collectUrl);
-  CheckServiceAddress(items, "URL_YKP", settings.logUrl, logUrl);
+  std::string networkConfig;
+  CheckNetworkConfig(items, networkConfig);
+  CheckServiceAddress(items, networkConfig, "URL_D", settings.collectUrl, collectUrl);
+  CheckServiceAddress(items, networkConfig, "URL_YKP", settings.logUrl, logUrl);
 }

@@ -4,13 +4,17 @@
 #include <json/reader.h>
 #include <json/value.h>
 
-#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "platform/file_read.h"
+#include "platform/process.h"
+#include "testsupport/banner_server.h"
 #include "testsupport/connect_proxy.h"
 #include "testsupport/deploy_settings_fixture.h"
 #include "testsupport/file_owner.h"
@@ -51,10 +55,13 @@ class CheckTest : public ::testing::Test {
     ASSERT_TRUE(otherCa_.identity().WriteCertificatePem(root_.File("other-ca.pem")));
     cloud_ = std::make_unique<LoopbackServer>(ca_.IssueServer({"127.0.0.1"}));
     for (LoopbackServer* server : {cloud_.get(), &local_}) {
-      server->server().set_pre_routing_handler([this](const httplib::Request&, httplib::Response&) {
-        ++requests_;
-        return httplib::Server::HandlerResponse::Unhandled;
-      });
+      server->server().set_pre_routing_handler(
+          [this, server](const httplib::Request& request, httplib::Response&) {
+            std::lock_guard<std::mutex> lock(requestsMutex_);
+            (server == &local_ ? localRequests_ : cloudRequests_)
+                .push_back(request.method + " " + request.target);
+            return httplib::Server::HandlerResponse::Unhandled;
+          });
       ASSERT_TRUE(server->Start());
     }
     client_ = root_.File("client");
@@ -132,7 +139,9 @@ class CheckTest : public ::testing::Test {
   TestCa otherCa_{"Another CA"};
   std::unique_ptr<LoopbackServer> cloud_;
   LoopbackServer local_;
-  std::atomic<int> requests_{0};
+  std::mutex requestsMutex_;
+  std::vector<std::string> localRequests_;  // "OPTIONS *"
+  std::vector<std::string> cloudRequests_;
   std::string client_;
   ScopedRegistryFile registry_{root_.File("registry.reg")};
 };
@@ -165,7 +174,7 @@ TEST_F(CheckTest, AReadyInstallationIsAllOkAndNothingIsSentOrWritten) {
       {"client", "suite version", "3.1.0.240605"},
       {"taxpayers", kTaxA, "machine 0, area code 33010600, agreed items QYZQ,SJCJ"},
       {"taxpayers", kTaxB, "machine 1, area code 91310115, agreed items none"},
-      {"reachability", "local client", local_.Url() + ": TCP connection made"},
+      {"reachability", "local client", local_.Url() + ": answers HTTP (status 404 to OPTIONS *)"},
       {"reachability", "collection service",
        cloud_->Url() + ": TLS handshake done, certificate verified against CA_BUNDLE"},
   };
@@ -177,12 +186,26 @@ TEST_F(CheckTest, AReadyInstallationIsAllOkAndNothingIsSentOrWritten) {
   for (const char* group : {"Deployment settings", "Reachability"}) {
     EXPECT_NE(text.find(std::string("\n") + group + "\n"), std::string::npos) << text;
   }
-  EXPECT_NE(text.find("  ok       COLLECT_KEY         present and well-formed\n"),
+  EXPECT_NE(text.find("  ok       COLLECT_KEY            present and well-formed\n"),
             std::string::npos)
-      << "names are padded to the longest one (18 characters) and two spaces\n"
+      << "names are padded to the longest one (21 characters) and two spaces\n"
       << text;
   EXPECT_NE(text.find("Everything the run needs is in order."), std::string::npos);
-  EXPECT_EQ(requests_.load(), 0) << "connections only, never a request";
+  // Who listens at the local client's address: this test, whose server it is.
+  const Json::Value* listener = Find(report, "reachability", "local client listener");
+  ASSERT_NE(listener, nullptr);
+  EXPECT_EQ((*listener)["reason"].asString().rfind(
+                "127.0.0.1:" + std::to_string(local_.port()) + " held by ", 0),
+            0u)
+      << (*listener)["reason"].asString();
+  EXPECT_NE((*listener)["reason"].asString().find(", process app_tests (pid " +
+                                                  std::to_string(CurrentProcessId()) + ")"),
+            std::string::npos)
+      << (*listener)["reason"].asString();
+  // Connections only to the cloud; the local client is asked about itself, never a data path.
+  std::lock_guard<std::mutex> lock(requestsMutex_);
+  EXPECT_TRUE(cloudRequests_.empty());
+  EXPECT_EQ(localRequests_, std::vector<std::string>(2, "OPTIONS *")) << "two checks, one each";
   EXPECT_FALSE(fs::exists(settings_.directory() + "log")) << "the check writes nothing";
 }
 
@@ -265,6 +288,68 @@ TEST_F(CheckTest, ACloudProxyCarriesTheServiceItemsButNeverTheLocalClient) {
   EXPECT_TRUE(environmentProxy.Requests().empty());
 }
 
+TEST_F(CheckTest, AProxyTheRunRefusesIsNeverConnectedThrough) {
+  ConnectProxy proxy;
+  ASSERT_TRUE(proxy.Start());
+  const std::string address = "127.0.0.1:" + std::to_string(proxy.port());
+  for (const std::string& refused :
+       {"http://agent:s3cr3t-pw@" + address, "ftp://" + address, "http://" + address + "/path"}) {
+    SCOPED_TRACE(refused);
+    WriteSettings({{"PROXY", refused}});
+    std::string text;
+    int status = -1;
+    const Json::Value report = Check(text, status);
+    EXPECT_EQ(status, 1) << text;
+    for (const char* service : {"collection service", "log service"}) {
+      const Json::Value* item = Find(report, "reachability", service);
+      ASSERT_NE(item, nullptr) << text;
+      EXPECT_EQ((*item)["reason"], "not tried: PROXY is malformed, and the run refuses it");
+    }
+    EXPECT_EQ(text.find("s3cr3t"), std::string::npos) << "a proxy's password is never shown";
+  }
+  EXPECT_TRUE(proxy.Requests().empty()) << "not even a connection: " << proxy.Requests().size();
+
+  // Without a port libcurl takes 1080; the check says so.
+  WriteSettings({{"PROXY", "http://127.0.0.1"}});
+  std::string text;
+  int status = -1;
+  const Json::Value report = Check(text, status);
+  const Json::Value* setting = Find(report, "settings", "PROXY");
+  ASSERT_NE(setting, nullptr) << text;
+  EXPECT_EQ((*setting)["reason"],
+            "http://127.0.0.1 (no port given: 1080) (the cloud services only)");
+}
+
+TEST_F(CheckTest, ALocalClientThatAcceptsButSpeaksNoHttpIsAProblem) {
+  for (const std::string banner : {"", "SSH-2.0-OpenSSH_9.2p1 Debian-2\r\n"}) {
+    SCOPED_TRACE(banner.empty() ? "closes at once" : "an SSH banner");
+    BannerServer impostor(banner);
+    if (!impostor.Start()) GTEST_SKIP() << "the banner server is built for Linux";
+    WriteSettings({{"LOCAL_CLIENT_URL", impostor.Url()}});
+    std::string text;
+    int status = -1;
+    const Json::Value report = Check(text, status);
+    EXPECT_EQ(status, 1) << text;
+    const Json::Value* item = Find(report, "reachability", "local client");
+    ASSERT_NE(item, nullptr) << text;
+    EXPECT_EQ((*item)["status"], "problem");
+    EXPECT_EQ((*item)["reason"].asString().rfind(
+                  impostor.Url() + ": TCP connection made, but no HTTP answer: ", 0),
+              0u)
+        << (*item)["reason"].asString();
+    // Who took the port is named all the same.
+    const Json::Value* listener = Find(report, "reachability", "local client listener");
+    ASSERT_NE(listener, nullptr) << text;
+    EXPECT_EQ((*listener)["status"], "ok");
+    EXPECT_NE((*listener)["reason"].asString().find("process app_tests (pid " +
+                                                    std::to_string(CurrentProcessId()) + ")"),
+              std::string::npos)
+        << (*listener)["reason"].asString();
+    EXPECT_EQ(impostor.Connections(), 2) << "one connection a check, no retries";
+  }
+  Reset();
+}
+
 TEST_F(CheckTest, EachProblemIsReportedWithItsReasonAndFailsTheCheck) {
   const int unused = LoopbackServer::UnusedPort();
   const bool root = file_owner::RunningAsRoot();
@@ -307,6 +392,10 @@ TEST_F(CheckTest, EachProblemIsReportedWithItsReasonAndFailsTheCheck) {
        "settings", "file", "larger than 1048576 bytes: ", false},
       {"no settings file", [&] { fs::remove(settings_.path()); }, "settings", "file",
        "missing: " + settings_.path(), false},
+      {"settings in UTF-16 without a byte-order mark",
+       [&] { ASSERT_TRUE(WriteFileBytes(settings_.path(), std::string("[\0D\0E\0P\0", 8))); },
+       "settings", "file",
+       "not text: it holds NUL bytes (UTF-16 or UTF-32 without a byte-order mark?)", false},
       {"a missing key",
        [&] {
          WriteSettings({{"LOG_KEY", kAbsentSetting}});
@@ -362,6 +451,12 @@ TEST_F(CheckTest, EachProblemIsReportedWithItsReasonAndFailsTheCheck) {
          WriteSettings({{"LOCAL_CLIENT_URL", "http://127.0.0.1:" + std::to_string(unused)}});
        },
        "reachability", "local client", "无法连接到服务器", false},
+      {"nothing listens at the local client's address",
+       [&] {
+         WriteSettings({{"LOCAL_CLIENT_URL", "http://127.0.0.1:" + std::to_string(unused)}});
+       },
+       "reachability", "local client listener",
+       "nothing on this machine listens at 127.0.0.1:" + std::to_string(unused), false},
       {"unreachable cloud",
        [&] {
          WriteSettings({{"URL_YKP", "https://127.0.0.1:" + std::to_string(unused)}});

@@ -86,8 +86,10 @@ int Fail(CldRspData& response, std::string& errorText, const std::string& text) 
 }
 
 // The procedure shared by both clients: check, build, post, convert, parse.
+using ServiceUrlFunction = std::string (*)(const DeploySettings&, const std::string&);
+
 template <size_t N>
-int Exchange(const InterfaceBinding (&bindings)[N], std::string (*serviceUrl)(const std::string&),
+int Exchange(const InterfaceBinding (&bindings)[N], ServiceUrlFunction serviceUrl,
              const CldReqData* request, CldRspData* response, std::string& errorText) {
   if (request == nullptr || response == nullptr) return -1;
   lastSent = SentPacket();
@@ -127,7 +129,7 @@ int Exchange(const InterfaceBinding (&bindings)[N], std::string (*serviceUrl)(co
   std::string text;
   try {
     TCUrlModel model;
-    model.SetOptions(CloudTransportOptions(settings, serviceUrl(request->interfaceCode)));
+    model.SetOptions(CloudTransportOptions(settings, serviceUrl(settings, request->interfaceCode)));
     errorText.clear();
     if (TransferHook()) TransferHook()();
     const char* body = nullptr;
@@ -160,9 +162,8 @@ int Exchange(const InterfaceBinding (&bindings)[N], std::string (*serviceUrl)(co
 // No exception may leave the agent's code: anything thrown outside the transfer (a memory
 // shortage while building or parsing) fails the exchange like any other error.
 template <size_t N>
-int GuardedExchange(const InterfaceBinding (&bindings)[N],
-                    std::string (*serviceUrl)(const std::string&), const CldReqData* request,
-                    CldRspData* response, std::string& errorText) {
+int GuardedExchange(const InterfaceBinding (&bindings)[N], ServiceUrlFunction serviceUrl,
+                    const CldReqData* request, CldRspData* response, std::string& errorText) {
   if (request == nullptr || response == nullptr) return -1;
   // The description only: an exception's text never carries packet content.
   try {
@@ -205,7 +206,7 @@ SentPacket LastSentPacket() { return lastSent; }
 TCUrlOptions CloudTransportOptions(const DeploySettings& settings, const std::string& url) {
   TCUrlOptions options;
   options.url = url;
-  options.caBundle = settings.caBundle;
+  options.caBundlePem = settings.caBundlePem;
   options.timeout = static_cast<int32_t>(TestOverride(kTestCloudTimeoutS, options.timeout));
   if (!settings.proxy.empty()) {
     // The scheme of the setting (http://, socks5://, socks5h://) tells libcurl the kind.

@@ -35,18 +35,27 @@ SentPacket LastSentPacket();
 // netcfg.ini beside the executable.
 std::string NetworkConfigPath();
 
-// URL_D or URL_YKP of netcfg.ini beside the executable, else `settingsDefault`, and which it was.
-// A netcfg.ini that another account could change is not read (FileTrust::kProtected).
+// The text of netcfg.ini (platform/profile.h), read once through the handle it was judged on. A
+// file that another account could change is not read (FileTrust::kNoOtherWriterOnLinux). False
+// when it is not read, with the reason in `reason` when given, else logged unless it is missing.
+bool LoadNetworkConfig(std::string& text, std::string* reason = nullptr);
+
+// URL_D or URL_YKP of netcfg.ini's text (empty when it was not read), else `settingsDefault`, and
+// which it was.
 struct ServiceBaseAddress {
   std::string url;
   bool fromNetworkConfig = false;
 };
-ServiceBaseAddress ResolveServiceBase(const char* key, const std::string& settingsDefault);
+ServiceBaseAddress ResolveServiceBase(const std::string& networkConfig, const char* key,
+                                      const std::string& settingsDefault);
 
 // Base address from netcfg.ini beside the executable (or the deployment default) + the path,
-// joined with one "/".
+// joined with one "/". The first two read the settings themselves; the others take the settings
+// already read for the exchange.
 std::string CollectServiceUrl(const std::string& interfaceCode);
 std::string ElkLogServiceUrl(const std::string& interfaceCode);
+std::string CollectServiceUrl(const DeploySettings& settings, const std::string& interfaceCode);
+std::string ElkLogServiceUrl(const DeploySettings& settings, const std::string& interfaceCode);
 
 // Transport options of a cloud exchange with `url`: the settings' CA choice and PROXY, the
 // default time-outs.

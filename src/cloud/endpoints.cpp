@@ -11,33 +11,40 @@
 namespace {
 
 constexpr size_t kMaxBaseLength = 255;
-// Stands for "no such key": no INI value can be this control character alone.
-constexpr char kAbsent[] = "\x01";
 
-// Read anew for every exchange.
-std::string ServiceBase(const char* key, std::string DeploySettings::*defaultBase) {
+// netcfg.ini is read anew for every exchange.
+std::string ServiceBase(const char* key, const std::string& defaultBase) {
+  std::string networkConfig;
+  LoadNetworkConfig(networkConfig);
+  return ResolveServiceBase(networkConfig, key, defaultBase).url;
+}
+
+// The settings' address, or none when the settings cannot be read.
+DeploySettings SettingsOrNone() {
   DeploySettings settings;
   std::string error;
-  const std::string fallback = LoadDeploySettings(settings, error) ? settings.*defaultBase : "";
-  return ResolveServiceBase(key, fallback).url;
+  return LoadDeploySettings(settings, error) ? settings : DeploySettings();
 }
 
 }  // namespace
 
 std::string NetworkConfigPath() { return ModuleDirectory() + "netcfg.ini"; }
 
-ServiceBaseAddress ResolveServiceBase(const char* key, const std::string& settingsDefault) {
-  const std::string netcfg = NetworkConfigPath();
+bool LoadNetworkConfig(std::string& text, std::string* reason) {
+  text.clear();
   // A file another account could change is not read: the addresses of quillmark.ini apply.
+  return LoadProfileText(NetworkConfigPath(), FileTrust::kNoOtherWriterOnLinux, text, reason);
+}
+
+ServiceBaseAddress ResolveServiceBase(const std::string& networkConfig, const char* key,
+                                      const std::string& settingsDefault) {
   ServiceBaseAddress base;
-  base.url = ReadProfileString(netcfg, "NET_CONFIG", key, settingsDefault, kMaxBaseLength,
-                               FileTrust::kProtected);
-  base.fromNetworkConfig = ReadProfileString(netcfg, "NET_CONFIG", key, kAbsent, kMaxBaseLength,
-                                             FileTrust::kProtected) != kAbsent;
+  base.url = ProfileString(networkConfig, "NET_CONFIG", key, settingsDefault, kMaxBaseLength);
+  base.fromNetworkConfig = HasProfileValue(networkConfig, "NET_CONFIG", key);
   return base;
 }
 
-std::string CollectServiceUrl(const std::string& interfaceCode) {
+std::string CollectServiceUrl(const DeploySettings& settings, const std::string& interfaceCode) {
   const char* path = "";
   if (interfaceCode == kInterfaceInfoQuery) {
     path = "/clientservice/client/collection/info/query";
@@ -46,10 +53,18 @@ std::string CollectServiceUrl(const std::string& interfaceCode) {
   } else if (interfaceCode == kInterfaceResultUpload) {
     path = "/clientservice/client/invoicecollection/sendresponse";
   }
-  return JoinBaseAndPath(ServiceBase("URL_D", &DeploySettings::collectUrl), path);
+  return JoinBaseAndPath(ServiceBase("URL_D", settings.collectUrl), path);
+}
+
+std::string ElkLogServiceUrl(const DeploySettings& settings, const std::string& interfaceCode) {
+  return JoinBaseAndPath(ServiceBase("URL_YKP", settings.logUrl),
+                         interfaceCode == kInterfaceRunLog ? "/Zelykp/pzsrzxx" : "");
+}
+
+std::string CollectServiceUrl(const std::string& interfaceCode) {
+  return CollectServiceUrl(SettingsOrNone(), interfaceCode);
 }
 
 std::string ElkLogServiceUrl(const std::string& interfaceCode) {
-  return JoinBaseAndPath(ServiceBase("URL_YKP", &DeploySettings::logUrl),
-                         interfaceCode == kInterfaceRunLog ? "/Zelykp/pzsrzxx" : "");
+  return ElkLogServiceUrl(SettingsOrNone(), interfaceCode);
 }

@@ -23,3 +23,8 @@ int32_t TextToInt(const std::string& text);
 
 // "%d" of n.
 std::string IntToText(int32_t n);
+
+// True when `text` begins with `prefix`. Inline: the setup helper uses it without this library.
+inline bool StartsWith(const std::string& text, const std::string& prefix) {
+  return text.compare(0, prefix.size(), prefix) == 0;
+}

@@ -1,5 +1,6 @@
 #include "local/deploy_settings.h"
 
+#include <memory>
 #include <utility>
 
 #include "local/setting_forms.h"
@@ -26,10 +27,10 @@ std::string MalformedKeyText(const char* key, const char* expected) {
 
 }  // namespace
 
-void ReadDeploySettingsFile(const std::string& path, DeploySettings& values,
-                            std::vector<SettingFinding>& findings) {
-  auto read = [&path](const char* key) {
-    return ReadProfileString(path, kSection, key, "", kMaxValueLength);
+void ParseDeploySettings(const std::string& text, DeploySettings& values,
+                         std::vector<SettingFinding>& findings) {
+  auto read = [&text](const char* key) {
+    return ProfileString(text, kSection, key, "", kMaxValueLength);
   };
   DeploySettings loaded;
   loaded.collectKey = read("COLLECT_KEY");
@@ -73,10 +74,19 @@ void ReadDeploySettingsFile(const std::string& path, DeploySettings& values,
   values = std::move(loaded);
 }
 
-bool CaBundleUsable(const std::string& caBundle, std::string* reason) {
+bool ReadCaBundle(const std::string& caBundle, std::shared_ptr<const std::string>& pem,
+                  std::string* reason) {
+  pem.reset();
   if (reason != nullptr) reason->clear();
+  if (caBundle.empty()) return true;
   // Whoever can change the trusted CAs can read and change every upload.
-  return caBundle.empty() || ExamineFile(caBundle, kCaBundleLimit, FileTrust::kProtected, reason);
+  auto bytes = std::make_shared<std::string>();
+  if (!ReadBoundedFile(caBundle, kCaBundleLimit, *bytes, FileTrust::kNoOtherWriterOnLinux,
+                       reason)) {
+    return false;
+  }
+  pem = std::move(bytes);
+  return true;
 }
 
 std::string DeploySettingsPath() { return ModuleDirectory() + kSettingsFileName; }
@@ -84,7 +94,8 @@ std::string DeploySettingsPath() { return ModuleDirectory() + kSettingsFileName;
 bool LoadDeploySettings(DeploySettings& settings, std::string& error) {
   const std::string path = DeploySettingsPath();
   std::string reason;
-  if (!ExamineFile(path, kIniFileLimit, FileTrust::kPrivate, &reason)) {
+  std::string text;
+  if (!LoadProfileText(path, FileTrust::kPrivate, text, &reason)) {
     LogUnreadFile(path, reason);
     error = "无法读取部署配置文件" + RealFilePath(path);
     if (reason != kMissingFileReason) error += "（" + reason + "）";
@@ -93,7 +104,7 @@ bool LoadDeploySettings(DeploySettings& settings, std::string& error) {
 
   DeploySettings loaded;
   std::vector<SettingFinding> findings;
-  ReadDeploySettingsFile(path, loaded, findings);
+  ParseDeploySettings(text, loaded, findings);
   for (const SettingFinding& finding : findings) {
     if (finding.state == SettingState::kMissing) {
       error = MissingKeyText(finding.key);
@@ -104,7 +115,7 @@ bool LoadDeploySettings(DeploySettings& settings, std::string& error) {
       return false;
     }
   }
-  if (!CaBundleUsable(loaded.caBundle, &reason)) {
+  if (!ReadCaBundle(loaded.caBundle, loaded.caBundlePem, &reason)) {
     LogUnreadFile(loaded.caBundle, reason);
     error = "部署配置quillmark.ini中CA_BUNDLE的文件无法使用（" + reason + "）：" +
             RealFilePath(loaded.caBundle);

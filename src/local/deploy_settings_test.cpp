@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "cloud/testing/log_capture.h"
 #include "platform/file_read.h"
@@ -13,6 +17,157 @@
 #include "testsupport/write_file.h"
 
 namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadWhole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// `text` (ASCII) as UTF-16 code units of either byte order.
+std::string Utf16(const std::string& text, bool bigEndian) {
+  std::string bytes;
+  for (char c : text) {
+    bytes += bigEndian ? std::string{'\0', c} : std::string{c, '\0'};
+  }
+  return bytes;
+}
+
+// Points the link `link` at `target` in one step, as an attacker who owns the folder can.
+void Aim(const std::string& link, const std::string& target) {
+  const std::string fresh = link + ".new";
+  fs::remove(fresh);
+  fs::create_symlink(target, fresh);
+  fs::rename(fresh, link);
+}
+
+// Settings and CA bundle behind links beside the program, each link aimed either at a file the
+// agent trusts or at one any account may write (mode 0666), which holds other, well-formed values.
+class SwappedLinks {
+ public:
+  SwappedLinks() {
+    EXPECT_TRUE(WriteFileBytes(settings_.directory() + "good-ca.pem", kGoodCa));
+    EXPECT_TRUE(WriteFileBytes(settings_.directory() + "other-ca.pem", kOtherCa));
+    settings_.Write({{"CA_BUNDLE", "ca.pem"}});
+    good_ = settings_.directory() + "good.ini";
+    fs::rename(settings_.path(), good_);
+    other_ = settings_.directory() + "other.ini";
+    EXPECT_TRUE(WriteFileBytes(
+        other_, "[DEPLOY]\nCOLLECT_KEY=" + std::string(39, 'B') + "\nLOG_KEY=" +
+                    std::string(39, 'C') + "\nINFOQRY_APPID=" + std::string(32, 'd') +
+                    "\nURL_D=https://other.invalid\nURL_YKP=https://other.invalid\n"
+                    "CA_BUNDLE=ca.pem\n"));
+    fs::permissions(other_, static_cast<fs::perms>(0666), fs::perm_options::replace);
+    fs::permissions(settings_.directory() + "other-ca.pem", static_cast<fs::perms>(0666),
+                    fs::perm_options::replace);
+    fs::create_symlink(good_, settings_.path());
+    fs::create_symlink(settings_.directory() + "good-ca.pem", ca());
+  }
+
+  std::string ca() const { return settings_.directory() + "ca.pem"; }
+  // Aims the link of `path` at the other one of its two files.
+  void Swap(const std::string& path) {
+    if (path == settings_.path()) {
+      settingsGood_ = !settingsGood_;
+      Aim(path, settingsGood_ ? good_ : other_);
+    } else if (path == ca()) {
+      caGood_ = !caGood_;
+      Aim(path, settings_.directory() + (caGood_ ? "good-ca.pem" : "other-ca.pem"));
+    }
+  }
+
+  // A load either fails or has the trusted files' values, all of them; true when it succeeded.
+  bool LoadAndCheck() {
+    DeploySettings settings;
+    std::string error;
+    if (!LoadDeploySettings(settings, error)) return false;
+    EXPECT_EQ(settings.collectKey, settings_.collectKeyText());
+    EXPECT_EQ(settings.logKey, settings_.logKeyText());
+    EXPECT_EQ(settings.collectUrl, "https://collect.invalid");
+    EXPECT_NE(settings.caBundlePem, nullptr);
+    if (settings.caBundlePem != nullptr) EXPECT_EQ(*settings.caBundlePem, kGoodCa);
+    return true;
+  }
+
+  static constexpr const char kGoodCa[] = "-----BEGIN CERTIFICATE-----\ngood\n";
+  static constexpr const char kOtherCa[] = "-----BEGIN CERTIFICATE-----\nother\n";
+
+ private:
+  TestDeploySettings settings_;
+  std::string good_;
+  std::string other_;
+  bool settingsGood_ = true;
+  bool caGood_ = true;
+};
+
+TEST(DeploySettings, ALinkSwappedOnEveryReadNeverLendsTheOtherFilesValues) {
+  if (!file_owner::Supported()) GTEST_SKIP() << "Linux modes and links";
+  SwappedLinks links;
+  // The links change right after each file has been opened and judged, before it is read: what is
+  // read is the file judged, and the next load meets the other one.
+  SetFileOpenedHookForTesting([&links](const std::string& path) { links.Swap(path); });
+  int loaded = 0;
+  LogCapture log;
+  for (int i = 0; i < 40; ++i) loaded += links.LoadAndCheck() ? 1 : 0;
+  SetFileOpenedHookForTesting(nullptr);
+  EXPECT_GT(loaded, 0);
+  EXPECT_LT(loaded, 40) << "the 0666 files must have been met, and refused";
+}
+
+TEST(DeploySettings, ALinkSwappedWhileLoadingNeverLendsTheOtherFilesValues) {
+  if (!file_owner::Supported()) GTEST_SKIP() << "Linux modes and links";
+  SwappedLinks links;
+  std::atomic<bool> stop{false};
+  std::thread swapper([&] {
+    // The link alone changes here; the test thread reads it.
+    const std::string settings = DeploySettingsPath();
+    while (!stop) {
+      links.Swap(settings);
+      links.Swap(links.ca());
+    }
+  });
+  int loaded = 0;
+  LogCapture log;
+  for (int i = 0; i < 2000; ++i) loaded += links.LoadAndCheck() ? 1 : 0;
+  stop = true;
+  swapper.join();
+  EXPECT_GT(loaded, 0);
+}
+
+TEST(DeploySettings, AUtf16FileIsReadWithItsByteOrderMarkAndNamedWithoutOne) {
+  TestDeploySettings file;
+  const std::string text = ReadWhole(file.path());
+  const char* notText =
+      "not text: it holds NUL bytes (UTF-16 or UTF-32 without a byte-order mark?)";
+  const struct {
+    const char* what;
+    std::string bytes;
+    const char* reason;  // nullptr when the file reads as it did in ANSI
+  } cases[] = {
+      {"UTF-8 with a byte-order mark", "\xEF\xBB\xBF" + text, nullptr},
+      {"UTF-16LE with a byte-order mark", "\xFF\xFE" + Utf16(text, false), nullptr},
+      {"UTF-16BE with a byte-order mark", "\xFE\xFF" + Utf16(text, true), nullptr},
+      {"UTF-16LE without a byte-order mark", Utf16(text, false), notText},
+      {"UTF-16BE without a byte-order mark", Utf16(text, true), notText},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(WriteFileBytes(file.path(), c.bytes));
+    DeploySettings settings;
+    std::string error;
+    LogCapture log;
+    EXPECT_EQ(LoadDeploySettings(settings, error), c.reason == nullptr) << error;
+    if (c.reason == nullptr) {
+      EXPECT_EQ(settings.collectKey, file.collectKeyText());
+      EXPECT_EQ(settings.collectUrl, "https://collect.invalid");
+    } else {
+      EXPECT_EQ(error, "无法读取部署配置文件" + RealFilePath(file.path()) + "（" + c.reason + "）");
+      ASSERT_EQ(log.lines().size(), 1u);
+      EXPECT_EQ(log.lines()[0], "file not read, " + std::string(c.reason) + ": " + file.path());
+    }
+  }
+}
 
 TEST(DeploySettings, ReadsEveryKeyAndDefaultsTheLocalClient) {
   TestDeploySettings file;

@@ -25,9 +25,11 @@ void ParseLine(const std::string& line, std::string& currentSection,
 
 }  // namespace
 
-bool IniFile::Load(const std::string& path) {
+bool IniFile::Load(const std::string& path, std::string* reason) {
   std::string text;
-  if (!ReadBoundedFile(path, kIniFileLimit, text) || text.empty()) return false;
+  if (!ReadBoundedFile(path, kIniFileLimit, text, FileTrust::kAny, reason) || text.empty()) {
+    return false;
+  }
   text.resize(text.find('\0') == std::string::npos ? text.size() : text.find('\0'));
 
   std::map<std::string, Section> parsed;
@@ -49,13 +51,10 @@ std::string AgreementFilePath(const std::string& clientDirectory, const std::str
          kPathSeparator + "agree.ini";
 }
 
-std::string ReadKpAuth(const std::string& clientDirectory, const std::string& taxNo,
-                       const std::string& machineText) {
-  IniFile ini;
-  ini.Load(AgreementFilePath(clientDirectory, taxNo, machineText));
+std::string AgreedItems(const IniFile& agreement) {
   std::string agreed;
-  auto content = ini.sections().find("CONTENT");
-  if (content != ini.sections().end()) {
+  auto content = agreement.sections().find("CONTENT");
+  if (content != agreement.sections().end()) {
     for (const auto& item : content->second) {
       const std::string& value = item.second;
       if (value.substr(0, value.find('\r')) != "1") continue;
@@ -64,4 +63,11 @@ std::string ReadKpAuth(const std::string& clientDirectory, const std::string& ta
     }
   }
   return agreed.empty() ? "0" : agreed;
+}
+
+std::string ReadKpAuth(const std::string& clientDirectory, const std::string& taxNo,
+                       const std::string& machineText) {
+  IniFile ini;
+  ini.Load(AgreementFilePath(clientDirectory, taxNo, machineText));
+  return AgreedItems(ini);
 }

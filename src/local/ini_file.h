@@ -9,8 +9,9 @@ class IniFile {
   using Section = std::map<std::string, std::string>;
 
   // True when the file was read and was not empty. A file that is not a regular file or is larger
-  // than kIniFileLimit (platform/files.h) is not read.
-  bool Load(const std::string& path);
+  // than kIniFileLimit (platform/file_read.h) is not read; why goes to `reason` when given (empty
+  // for an empty file), else to the log as ReadBoundedFile does.
+  bool Load(const std::string& path, std::string* reason = nullptr);
 
   const std::map<std::string, Section>& sections() const { return sections_; }
 
@@ -23,5 +24,8 @@ std::string AgreementFilePath(const std::string& clientDirectory, const std::str
                               const std::string& machineText);
 
 // Comma-joined keys of [CONTENT] whose value is "1" (in key order), or "0".
+std::string AgreedItems(const IniFile& agreement);
+
+// AgreedItems of the taxpayer's agree.ini, read once.
 std::string ReadKpAuth(const std::string& clientDirectory, const std::string& taxNo,
                        const std::string& machineText);

@@ -2,6 +2,8 @@
 
 #include <initializer_list>
 
+#include "codec/text.h"
+
 namespace {
 
 constexpr size_t kContentKeyTextLength = 39;
@@ -11,8 +13,6 @@ bool IsBase64AlphabetChar(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
          c == '/';
 }
-
-bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
 
 bool IsHostChar(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
@@ -80,4 +80,12 @@ bool IsProxyAddress(const std::string& text) {
     if (StartsWith(text, scheme)) return IsHostAndPort(text.substr(std::string(scheme).size()));
   }
   return false;
+}
+
+bool ProxyNamesPort(const std::string& text) {
+  std::string address =
+      text.substr(text.find("://") == std::string::npos ? 0 : text.find("://") + 3);
+  if (!address.empty() && address.back() == '/') address.pop_back();
+  const size_t hostEnd = !address.empty() && address[0] == '[' ? address.find(']') : 0;
+  return hostEnd != std::string::npos && address.find(':', hostEnd) != std::string::npos;
 }

@@ -10,3 +10,5 @@ bool IsServiceUrl(const std::string& text);      // https:// or http://
 bool IsLocalClientUrl(const std::string& text);  // http://
 // http://, socks5:// or socks5h:// and host[:port] (1 to 65535), no user name or password.
 bool IsProxyAddress(const std::string& text);
+// True when a well-formed proxy address names its port (without one, libcurl takes 1080).
+bool ProxyNamesPort(const std::string& text);

@@ -138,6 +138,9 @@ void TCUrlModel::ApplyConnectionOptions() {
   curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(handle, CURLOPT_BUFFERSIZE, kReceiveBufferSize);
 
+  // An empty list of hosts to reach directly overrides NO_PROXY and no_proxy of the environment,
+  // which would otherwise send a run by hand past the proxy that the scheduled run uses.
+  curl_easy_setopt(handle, CURLOPT_NOPROXY, "");
   if (options.proxy.empty() || options.proxyType == kProxyNone || options.plainHttpOnly) {
     // An empty proxy also overrides http_proxy, https_proxy and ALL_PROXY of the environment.
     curl_easy_setopt(handle, CURLOPT_PROXY, "");
@@ -170,8 +173,11 @@ void TCUrlModel::ApplyConnectionOptions() {
   curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(handle, CURLOPT_SSL_OPTIONS,
                    static_cast<long>(CURLSSLOPT_NATIVE_CA | CURLSSLOPT_REVOKE_BEST_EFFORT));
-  if (!options.caBundle.empty()) {
-    curl_easy_setopt(handle, CURLOPT_CAINFO, options.caBundle.c_str());
+  if (options.caBundlePem != nullptr) {
+    // The bytes that were judged, not the path again (Schannel: Windows 7 and later).
+    curl_blob blob{const_cast<char*>(options.caBundlePem->data()), options.caBundlePem->size(),
+                   CURL_BLOB_COPY};
+    curl_easy_setopt(handle, CURLOPT_CAINFO_BLOB, &blob);
   }
 }
 

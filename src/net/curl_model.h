@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 // Post counts the request body in 32 bits: a larger body is refused before anything is sent, with
@@ -21,7 +22,8 @@ inline constexpr int32_t kProxySocks5EmptyCredentials = 2;
 inline constexpr int32_t kProxySocks5 = 5;
 
 struct TCUrlOptions {
-  // Without a proxy here there is none: proxy variables of the environment are never used.
+  // Without a proxy here there is none: proxy variables of the environment (NO_PROXY included)
+  // are never used.
   int32_t proxyType = kProxyNone;  // 0 none, 1 HTTP, other SOCKS5
   int32_t connectTimeout = 10;     // seconds; 0 switches off both time-outs
   int32_t timeout = 120;           // seconds, whole transfer
@@ -29,9 +31,9 @@ struct TCUrlOptions {
   std::string url;
   std::string proxyUser;
   std::string proxyPassword;
-  // PEM file of trusted CAs for HTTPS (CA_BUNDLE of the deployment settings). Empty: the system's
-  // store. Peers are verified either way.
-  std::string caBundle;
+  // Trusted CAs for HTTPS: the PEM bytes of CA_BUNDLE as the settings read them (libcurl never
+  // opens the file itself). Null: the system's store. Peers are verified either way.
+  std::shared_ptr<const std::string> caBundlePem;
   // Plain HTTP only and never through a proxy (the local client on the loopback interface): an
   // https URL fails as an unsupported protocol.
   bool plainHttpOnly = false;

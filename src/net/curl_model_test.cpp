@@ -59,6 +59,10 @@ std::string Base64(const std::string& text) {
   return out;
 }
 
+std::shared_ptr<const std::string> Pem(const TestIdentity& identity) {
+  return std::make_shared<const std::string>(identity.CertificatePem());
+}
+
 class SuiteVersionGuard {
  public:
   explicit SuiteVersionGuard(const std::string& version) : saved_(SuiteVersionText()) {
@@ -365,9 +369,7 @@ TEST(CurlModel, ProxyOptions) {
 
 TEST(CurlModel, ProxyVariablesOfTheEnvironmentAreNeverUsed) {
   if (!ConnectProxy::Supported()) GTEST_SKIP() << "the test proxy is built for Linux";
-  TempDir dir;
   TestCa ca;
-  ASSERT_TRUE(ca.identity().WriteCertificatePem(dir.File("ca.pem")));
   LoopbackServer plain;
   LoopbackServer secure(ca.IssueServer({"127.0.0.1"}));
   for (LoopbackServer* server : {&plain, &secure}) {
@@ -378,53 +380,70 @@ TEST(CurlModel, ProxyVariablesOfTheEnvironmentAreNeverUsed) {
   }
   ConnectProxy proxy;
   ASSERT_TRUE(proxy.Start());
-  ScopedProxyEnvironment environment(proxy.Url());
+  {
+    ScopedProxyEnvironment environment(proxy.Url());
+    struct Case {
+      const char* name;
+      std::string url;
+      int32_t proxyType;
+      bool plainHttpOnly;
+    } cases[] = {
+        {"http, no proxy set", plain.Url("/x"), kProxyNone, false},
+        {"https, no proxy set", secure.Url("/x"), kProxyNone, false},
+        {"the local client, even with a proxy set", plain.Url("/x"), kProxyHttp, true},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      TCUrlModel model;
+      TCUrlOptions options;
+      options.url = c.url;
+      options.caBundlePem = Pem(ca.identity());
+      options.proxyType = c.proxyType;
+      if (c.proxyType != kProxyNone) options.proxy = proxy.Url();
+      options.plainHttpOnly = c.plainHttpOnly;
+      const PostResult r = PostWith(model, options, "{}");
+      EXPECT_EQ(r.result, 0) << r.errorText;
+      EXPECT_EQ(r.body, "origin");
+    }
+    EXPECT_TRUE(proxy.Requests().empty()) << proxy.Requests().front();
+  }
 
-  struct Case {
-    const char* name;
-    std::string url;
-    int32_t proxyType;
-    bool plainHttpOnly;
-  } cases[] = {
-      {"http, no proxy set", plain.Url("/x"), kProxyNone, false},
-      {"https, no proxy set", secure.Url("/x"), kProxyNone, false},
-      {"the local client, even with a proxy set", plain.Url("/x"), kProxyHttp, true},
+  // The proxy named in the options carries HTTPS as a tunnel, and NO_PROXY or no_proxy, whatever
+  // they list, send nothing past it: a run by hand goes the way the scheduled run goes.
+  const std::string tunnel = "CONNECT 127.0.0.1:" + std::to_string(secure.port()) + " HTTP/1.1";
+  const struct {
+    const char* variable;
+    const char* value;
+  } bypasses[] = {
+      {nullptr, nullptr},
+      {"NO_PROXY", "*"},
+      {"no_proxy", "*"},
+      {"NO_PROXY", "127.0.0.1"},
+      {"no_proxy", "127.0.0.1,localhost"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+  size_t expected = 0;
+  for (const auto& bypass : bypasses) {
+    SCOPED_TRACE(bypass.variable == nullptr ? "no bypass list" : bypass.variable);
+    const std::string value = bypass.value == nullptr ? "" : bypass.value;
+    ScopedEnvironmentVariable variable(bypass.variable == nullptr ? "QM_UNUSED" : bypass.variable,
+                                       bypass.value == nullptr ? nullptr : &value);
     TCUrlModel model;
     TCUrlOptions options;
-    options.url = c.url;
-    options.caBundle = dir.File("ca.pem");
-    options.proxyType = c.proxyType;
-    if (c.proxyType != kProxyNone) options.proxy = proxy.Url();
-    options.plainHttpOnly = c.plainHttpOnly;
+    options.url = secure.Url("/x");
+    options.caBundlePem = Pem(ca.identity());
+    options.proxyType = kProxyHttp;
+    options.proxy = proxy.Url();
     const PostResult r = PostWith(model, options, "{}");
     EXPECT_EQ(r.result, 0) << r.errorText;
     EXPECT_EQ(r.body, "origin");
+    EXPECT_EQ(proxy.Requests(), std::vector<std::string>(++expected, tunnel));
   }
-  EXPECT_TRUE(proxy.Requests().empty()) << proxy.Requests().front();
-
-  // The same proxy named in the options does carry HTTPS, as a tunnel.
-  TCUrlModel model;
-  TCUrlOptions options;
-  options.url = secure.Url("/x");
-  options.caBundle = dir.File("ca.pem");
-  options.proxyType = kProxyHttp;
-  options.proxy = proxy.Url();
-  const PostResult r = PostWith(model, options, "{}");
-  EXPECT_EQ(r.result, 0) << r.errorText;
-  EXPECT_EQ(r.body, "origin");
-  EXPECT_EQ(
-      proxy.Requests(),
-      std::vector<std::string>{"CONNECT 127.0.0.1:" + std::to_string(secure.port()) + " HTTP/1.1"});
 }
 
 class CurlModelTls : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(ca_.identity().WriteCertificatePem(caFile_)); }
-
-  PostResult PostOverTls(const TestIdentity& serverIdentity, const std::string& caBundle) {
+  PostResult PostOverTls(const TestIdentity& serverIdentity,
+                         std::shared_ptr<const std::string> caBundle) {
     LoopbackServer server(serverIdentity);
     server.server().Post("/secure", [](const httplib::Request&, httplib::Response& res) {
       res.set_content("secret", "text/plain");
@@ -433,17 +452,16 @@ class CurlModelTls : public ::testing::Test {
     TCUrlModel model;
     TCUrlOptions options;
     options.url = server.Url("/secure");
-    options.caBundle = caBundle;
+    options.caBundlePem = std::move(caBundle);
     return PostWith(model, options, "{}");
   }
 
-  TempDir dir_;
-  std::string caFile_ = dir_.File("ca.pem");
   TestCa ca_;
+  std::shared_ptr<const std::string> caPem_ = Pem(ca_.identity());
 };
 
 TEST_F(CurlModelTls, TrustedChainAndHostPass) {
-  const PostResult r = PostOverTls(ca_.IssueServer({"localhost", "127.0.0.1"}), caFile_);
+  const PostResult r = PostOverTls(ca_.IssueServer({"localhost", "127.0.0.1"}), caPem_);
   EXPECT_EQ(r.result, 0) << r.errorText;
   EXPECT_EQ(r.body, "secret");
   EXPECT_EQ(r.errorText, kStatus200);
@@ -456,12 +474,12 @@ TEST_F(CurlModelTls, PeersAreVerified) {
   struct Case {
     const char* name;
     TestIdentity identity;
-    std::string caBundle;
+    std::shared_ptr<const std::string> caBundle;
   };
   Case cases[] = {
-      {"certificate of another CA", stranger.IssueServer({"127.0.0.1"}), caFile_},
-      {"certificate for another host", ca_.IssueServer({"other.invalid"}), caFile_},
-      {"test CA unknown to the system store", ca_.IssueServer({"127.0.0.1"}), ""},
+      {"certificate of another CA", stranger.IssueServer({"127.0.0.1"}), caPem_},
+      {"certificate for another host", ca_.IssueServer({"other.invalid"}), caPem_},
+      {"test CA unknown to the system store", ca_.IssueServer({"127.0.0.1"}), nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -469,6 +487,10 @@ TEST_F(CurlModelTls, PeersAreVerified) {
     EXPECT_EQ(r.result, -1);
     EXPECT_EQ(r.errorText, rejected);
   }
+  // An empty bundle is no bundle at all: it trusts nothing, not the system's store.
+  const PostResult r =
+      PostOverTls(ca_.IssueServer({"127.0.0.1"}), std::make_shared<const std::string>());
+  EXPECT_EQ(r.result, -1);
 }
 
 }  // namespace

@@ -7,3 +7,7 @@
 // "/" (the settings allow both). An empty path leaves the base as it is; an empty base gives the
 // path alone.
 std::string JoinBaseAndPath(const std::string& base, const std::string& path);
+
+// The host (without brackets, lower-case) and port (the scheme's default when none is given) of
+// an http:// or https:// URL. False when it is no such URL.
+bool UrlHostAndPort(const std::string& url, std::string& host, unsigned& port);

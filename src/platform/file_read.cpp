@@ -2,11 +2,32 @@
 #include "platform/file_read.h"
 
 #include <algorithm>
+#include <mutex>
+#include <utility>
 
 #include "diag/aprintf.h"
 #include "platform/judged_file.h"
 
 namespace {
+
+std::mutex& HookMutex() {
+  static auto* mutex = new std::mutex();
+  return *mutex;
+}
+
+std::function<void(const std::string&)>& OpenedHook() {
+  static auto* hook = new std::function<void(const std::string&)>();
+  return *hook;
+}
+
+void CallOpenedHook(const std::string& path) {
+  std::function<void(const std::string&)> hook;
+  {
+    std::lock_guard<std::mutex> lock(HookMutex());
+    hook = OpenedHook();
+  }
+  if (hook) hook(path);
+}
 
 // Fills `contents` from `file`, reading one byte past `limit` rather than trusting the size, which
 // may grow meanwhile. Empty when the whole file was read, else the reason it was not.
@@ -34,6 +55,26 @@ bool RefuseFile(const std::string& path, const std::string& why, std::string* re
   return false;
 }
 
+// Opens and judges `path`, then reads it through that one handle. A file failing `trust` is
+// refused, unless `trustProblem` is given to receive why.
+bool ReadJudged(const std::string& path, size_t limit, FileTrust trust, std::string& contents,
+                std::string* trustProblem, std::string* reason) {
+  std::string why;
+  JudgedFile* file = OpenJudgedFile(path, limit, why);
+  if (file == nullptr) return RefuseFile(path, why, reason);
+  CallOpenedHook(path);
+  why = JudgedFileTrustProblem(file, trust);
+  if (trustProblem != nullptr) {
+    *trustProblem = why;
+    why.clear();
+  }
+  if (why.empty()) why = ReadUpToLimit(file, limit, contents);
+  CloseJudgedFile(file);
+  if (!why.empty()) return RefuseFile(path, why, reason);
+  if (reason != nullptr) reason->clear();
+  return true;
+}
+
 }  // namespace
 
 void LogUnreadFile(const std::string& path, const std::string& reason) {
@@ -47,21 +88,28 @@ std::string TooLargeReason(size_t limit) {
 
 bool ExamineFile(const std::string& path, size_t limit, FileTrust trust, std::string* reason) {
   std::string why;
-  JudgedFile* file = OpenJudgedFile(path, limit, trust, why);
+  JudgedFile* file = OpenJudgedFile(path, limit, why);
   if (file == nullptr) return RefuseFile(path, why, reason);
+  CallOpenedHook(path);
+  why = JudgedFileTrustProblem(file, trust);
   CloseJudgedFile(file);
+  if (!why.empty()) return RefuseFile(path, why, reason);
   if (reason != nullptr) reason->clear();
   return true;
 }
 
 bool ReadBoundedFile(const std::string& path, size_t limit, std::string& contents, FileTrust trust,
                      std::string* reason) {
-  std::string why;
-  JudgedFile* file = OpenJudgedFile(path, limit, trust, why);
-  if (file == nullptr) return RefuseFile(path, why, reason);
-  why = ReadUpToLimit(file, limit, contents);
-  CloseJudgedFile(file);
-  if (!why.empty()) return RefuseFile(path, why, reason);
-  if (reason != nullptr) reason->clear();
-  return true;
+  return ReadJudged(path, limit, trust, contents, nullptr, reason);
+}
+
+bool ReadBoundedFileJudging(const std::string& path, size_t limit, FileTrust trust,
+                            std::string& contents, std::string& trustProblem, std::string* reason) {
+  trustProblem.clear();
+  return ReadJudged(path, limit, trust, contents, &trustProblem, reason);
+}
+
+void SetFileOpenedHookForTesting(std::function<void(const std::string& path)> hook) {
+  std::lock_guard<std::mutex> lock(HookMutex());
+  OpenedHook() = std::move(hook);
 }

@@ -1,7 +1,10 @@
-// Reading the outside files the agent relies on: whole, bounded, and judged on the opened file.
+// Reading the outside files the agent relies on: whole, bounded, judged on the opened file, and
+// read through the handle that was judged, so that a link or file swapped meanwhile changes
+// nothing.
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 #include "platform/file_trust.h"
@@ -13,7 +16,7 @@ inline constexpr const char kMissingFileReason[] = "missing";
 void LogUnreadFile(const std::string& path, const std::string& reason);
 
 // Bounds of the outside files the agent reads whole: far above any real file, low enough that a
-// huge file or a link to an endless device cannot exhaust the agent's memory.
+// huge file cannot exhaust the agent's memory.
 inline constexpr size_t kIniFileLimit = size_t{1} << 20;  // agree.ini, netcfg.ini, quillmark.ini
 inline constexpr size_t kRegistryFileLimit = size_t{16} << 20;  // the .reg stand-in (Linux)
 inline constexpr size_t kRegistryValueLimit = size_t{1} << 20;  // one registry value's data
@@ -27,6 +30,16 @@ inline constexpr size_t kCaBundleLimit = size_t{16} << 20;      // CA_BUNDLE
 bool ReadBoundedFile(const std::string& path, size_t limit, std::string& contents,
                      FileTrust trust = FileTrust::kAny, std::string* reason = nullptr);
 
+// Reads the file as ReadBoundedFile with FileTrust::kAny does, and judges the same opened file by
+// `trust`: `trustProblem` receives why it fails, or is cleared when it passes. For reports that
+// name both (`--check`).
+bool ReadBoundedFileJudging(const std::string& path, size_t limit, FileTrust trust,
+                            std::string& contents, std::string& trustProblem, std::string* reason);
+
 // Opens and judges the file as ReadBoundedFile does without reading it: true when it is a regular
 // file of at most `limit` bytes that passes `trust`; otherwise false with the reason as there.
 bool ExamineFile(const std::string& path, size_t limit, FileTrust trust, std::string* reason);
+
+// Test seam: `hook` is called with the path each time a file has been opened, before it is judged
+// by `trust` and read (a test swaps the file there). An empty function removes it.
+void SetFileOpenedHookForTesting(std::function<void(const std::string& path)> hook);

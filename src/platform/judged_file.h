@@ -10,10 +10,14 @@
 // A file opened for reading; each system defines what it holds.
 struct JudgedFile;
 
-// Opens `path` for reading and judges it (a regular file, no larger than `limit`, passing
-// `trust`). nullptr, with `reason` set, when it is not a file to read.
-JudgedFile* OpenJudgedFile(const std::string& path, size_t limit, FileTrust trust,
-                           std::string& reason);
+// Opens `path` for reading without acting on what it names, and judges what was opened: a regular
+// file no larger than `limit`. Only such a file is opened for its data, so no terminal becomes the
+// agent's controlling terminal and no device or pipe blocks the agent or acts on being opened.
+// nullptr, with `reason` set, when it is not a file to read.
+JudgedFile* OpenJudgedFile(const std::string& path, size_t limit, std::string& reason);
+
+// Why the opened file fails `trust`, or empty when it passes.
+std::string JudgedFileTrustProblem(JudgedFile* file, FileTrust trust);
 
 // Reads up to `size` bytes into `buffer`: the number read, 0 at the end, -1 on a failure.
 long long ReadJudgedFile(JudgedFile* file, char* buffer, size_t size);

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <string>
 
+#include "cloud/testing/log_capture.h"
+#include "platform/codepage.h"
 #include "platform/file_read.h"
 #include "testsupport/temp_dir.h"
 #include "testsupport/write_file.h"
@@ -91,6 +93,65 @@ TEST(Profile, FilesOverTheBoundOrNotRegularGiveTheDefault) {
             "https://steered.example");
   EXPECT_EQ(ReadProfileString(dir.File("over-bound.ini"), "NET_CONFIG", "URL_D", "DEF  "), "DEF");
   EXPECT_EQ(ReadProfileString(dir.File("folder.ini"), "NET_CONFIG", "URL_D", "DEF"), "DEF");
+}
+
+// As Windows takes a profile file: a byte-order mark says UTF-8 or UTF-16; NUL bytes say it is
+// no text the system could read, which is named rather than taken for a file without keys.
+TEST(Profile, TextIsDecodedByItsByteOrderMarkAndNulBytesAreNamed) {
+  auto utf16 = [](const std::u16string& text, bool bigEndian) {
+    std::string bytes;
+    for (char16_t unit : text) {
+      const char low = static_cast<char>(unit & 0xFF), high = static_cast<char>(unit >> 8);
+      bytes += bigEndian ? std::string{high, low} : std::string{low, high};
+    }
+    return bytes;
+  };
+  const std::u16string text = u"[NET_CONFIG]\r\nURL_D=https://d.example/\u4E2D\u6587\r\n";
+  const std::string expected =
+      "https://d.example/" + Utf16ToMultiByte(kCodePageAnsi, u"\u4E2D\u6587");
+  const std::string utf8 = Utf16ToMultiByte(kCodePageUtf8, text);
+  const char* notText =
+      "not text: it holds NUL bytes (UTF-16 or UTF-32 without a byte-order mark?)";
+  const struct {
+    const char* what;
+    std::string bytes;
+    const char* reason;  // nullptr when it reads
+  } cases[] = {
+      {"UTF-8 with a byte-order mark", "\xEF\xBB\xBF" + utf8, nullptr},
+      {"UTF-16LE with a byte-order mark", "\xFF\xFE" + utf16(text, false), nullptr},
+      {"UTF-16BE with a byte-order mark", "\xFE\xFF" + utf16(text, true), nullptr},
+      {"UTF-16LE without one", utf16(text, false), notText},
+      {"UTF-32LE with a byte-order mark", std::string("\xFF\xFE\0\0", 4) + utf16(text, false),
+       notText},
+      {"a NUL byte in ANSI text", std::string("[NET_CONFIG]\r\nURL_D=x\0y\r\n", 25), notText},
+  };
+  TempDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string decoded, reason = "stale";
+    EXPECT_EQ(DecodeProfileText(c.bytes, decoded, reason), c.reason == nullptr);
+    EXPECT_EQ(reason, c.reason == nullptr ? "" : c.reason);
+    if (c.reason == nullptr) {
+      EXPECT_EQ(ProfileString(decoded, "NET_CONFIG", "URL_D", ""), expected);
+    }
+    ASSERT_TRUE(WriteFileBytes(dir.File("netcfg.ini"), c.bytes));
+    LogCapture log;
+    EXPECT_EQ(ReadProfileString(dir.File("netcfg.ini"), "NET_CONFIG", "URL_D", "DEF"),
+              c.reason == nullptr ? expected : "DEF");
+    EXPECT_EQ(log.lines().size(), c.reason == nullptr ? 0u : 1u);
+  }
+}
+
+TEST(Profile, OneTextAnswersEveryKeyAndTellsAnEmptyValueFromAMissingOne) {
+  const std::string text = "[NET_CONFIG]\nURL_D=\nURL_YKP = https://l.example\x1a\nNOVALUE\n";
+  EXPECT_TRUE(HasProfileValue(text, "net_config", "URL_D"));
+  EXPECT_EQ(ProfileString(text, "NET_CONFIG", "URL_D", "DEF"), "");
+  EXPECT_EQ(ProfileString(text, "NET_CONFIG", "URL_YKP", ""), "https://l.example")
+      << "^Z, the end of old DOS files, is a blank";
+  EXPECT_FALSE(HasProfileValue(text, "NET_CONFIG", "NOVALUE"));
+  EXPECT_FALSE(HasProfileValue(text, "NET_CONFIG", "MISSING"));
+  EXPECT_FALSE(HasProfileValue("", "NET_CONFIG", "URL_D"));
+  EXPECT_EQ(ProfileString("", "NET_CONFIG", "URL_D", "DEF  "), "DEF");
 }
 
 }  // namespace

@@ -22,8 +22,8 @@ struct RegistryValue {
 // read by its stored length and taken as UTF-16LE text whatever its type (no expansion, a DWORD's
 // four bytes are two UTF-16 units, an odd last byte is one unit whose high byte is 0), cut at its
 // first NUL unit and converted to the ANSI code page. Names and data are read whole; a value whose
-// data is larger than kRegistryValueLimit (platform/files.h) is left out and logged, and on Linux
-// a `.reg` file larger than kRegistryFileLimit is not read (kOpenFailed). On kOk `values` is
+// data is larger than kRegistryValueLimit (platform/file_read.h) is left out and logged, and on
+// Linux a `.reg` file larger than kRegistryFileLimit is not read (kOpenFailed). On kOk `values` is
 // replaced; otherwise it is left unchanged.
 RegistryStatus ReadRegistryValuesWide(const std::string& keyPath,
                                       std::vector<RegistryValue>& values);
@@ -36,5 +36,5 @@ RegistryStatus ReadRegistryValuesNarrow(const std::string& keyPath,
 
 // The file that stands for HKEY_LOCAL_MACHINE (Linux: QUILLMARK_REGISTRY, else registry.reg beside
 // the executable), or empty where the registry is the system's (Windows). It is read only when no
-// account but the agent's own and root can change it (FileTrust::kProtected).
+// account but the agent's own and root can change it (FileTrust::kNoOtherWriterOnLinux).
 std::string RegistryStandInPath();

@@ -2,7 +2,6 @@
 #include "platform/judged_file.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,19 +10,9 @@
 #include <cstring>
 
 #include "platform/file_read.h"
+#include "platform/posix/account.h"
 
 namespace {
-
-std::string AccountText(uid_t uid) {
-  std::string text = "uid " + std::to_string(uid);
-  struct passwd entry;
-  struct passwd* found = nullptr;
-  char buffer[4096];
-  if (getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found != nullptr) {
-    text = std::string(found->pw_name) + " (" + text + ")";
-  }
-  return text;
-}
 
 std::string ModeText(mode_t mode) {
   char text[8];
@@ -31,8 +20,68 @@ std::string ModeText(mode_t mode) {
   return text;
 }
 
-// Why a file with `status` fails `trust`, or empty.
-std::string TrustProblem(const struct stat& status, FileTrust trust) {
+std::string OpenFailure(int error) {
+  return error == ENOENT || error == ENOTDIR
+             ? std::string(kMissingFileReason)
+             : std::string("cannot open (") + std::strerror(error) + ")";
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Opens for reading the file that `located` (an O_PATH descriptor) names, never the path again:
+// the magic link of /proc/self/fd leads to that very file, whatever the path leads to now. Where
+// /proc is missing, the path is opened again and must still lead to the file judged. `status`
+// receives what the opened file is like now (its owner and mode may have changed meanwhile).
+int ReopenForReading(int located, const std::string& path, struct stat& status) {
+  const int flags = O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
+  int fd = open(("/proc/self/fd/" + std::to_string(located)).c_str(), flags);
+  if (fd < 0 && errno == ENOENT) fd = open(path.c_str(), flags);
+  if (fd < 0) return -1;
+  struct stat opened;
+  if (fstat(fd, &opened) != 0 || !SameFile(opened, status) || !S_ISREG(opened.st_mode)) {
+    close(fd);
+    errno = ESTALE;
+    return -1;
+  }
+  status = opened;
+  return fd;
+}
+
+}  // namespace
+
+struct JudgedFile {
+  int fd;
+  struct stat status;
+};
+
+JudgedFile* OpenJudgedFile(const std::string& path, size_t limit, std::string& reason) {
+  // O_PATH names the file without opening it: a terminal, device or FIFO put in its place is
+  // judged without its driver ever being asked (no controlling terminal, no blocking open).
+  const int located = open(path.c_str(), O_PATH | O_CLOEXEC);
+  if (located < 0) {
+    reason = OpenFailure(errno);
+    return nullptr;
+  }
+  struct stat status;
+  int fd = -1;
+  if (fstat(located, &status) != 0 || !S_ISREG(status.st_mode)) {
+    reason = "not a regular file";
+  } else if (static_cast<unsigned long long>(status.st_size) > limit) {
+    reason = TooLargeReason(limit);
+  } else if ((fd = ReopenForReading(located, path, status)) < 0) {
+    reason = errno == ESTALE ? std::string("replaced while it was opened") : OpenFailure(errno);
+  } else {
+    reason.clear();
+  }
+  close(located);
+  if (fd < 0) return nullptr;
+  return new JudgedFile{fd, status};
+}
+
+std::string JudgedFileTrustProblem(JudgedFile* file, FileTrust trust) {
+  const struct stat& status = file->status;
   const uid_t agent = geteuid();
   if (trust == FileTrust::kPrivate) {
     if (status.st_uid != agent) {
@@ -42,7 +91,7 @@ std::string TrustProblem(const struct stat& status, FileTrust trust) {
     if ((status.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
       return "group or others have access (mode " + ModeText(status.st_mode) + "; chmod 600)";
     }
-  } else if (trust == FileTrust::kProtected) {
+  } else if (trust == FileTrust::kNoOtherWriterOnLinux) {
     if (status.st_uid != agent && status.st_uid != 0) {
       return "owned by " + AccountText(status.st_uid) + ", neither the agent's account nor root";
     }
@@ -51,35 +100,6 @@ std::string TrustProblem(const struct stat& status, FileTrust trust) {
     }
   }
   return std::string();
-}
-
-}  // namespace
-
-struct JudgedFile {
-  int fd;
-};
-
-JudgedFile* OpenJudgedFile(const std::string& path, size_t limit, FileTrust trust,
-                           std::string& reason) {
-  // Non-blocking open: a FIFO planted in place of the file must not stall the agent.
-  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    reason = errno == ENOENT || errno == ENOTDIR
-                 ? std::string(kMissingFileReason)
-                 : std::string("cannot open (") + std::strerror(errno) + ")";
-    return nullptr;
-  }
-  struct stat status;
-  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-    reason = "not a regular file";
-  } else if (static_cast<unsigned long long>(status.st_size) > limit) {
-    reason = TooLargeReason(limit);
-  } else {
-    reason = TrustProblem(status, trust);
-  }
-  if (reason.empty()) return new JudgedFile{fd};
-  close(fd);
-  return nullptr;
 }
 
 long long ReadJudgedFile(JudgedFile* file, char* buffer, size_t size) {
@@ -98,7 +118,7 @@ const char* FileTrustRule(FileTrust trust) {
   switch (trust) {
     case FileTrust::kPrivate:
       return "owned by the agent's account, no access for group or others";
-    case FileTrust::kProtected:
+    case FileTrust::kNoOtherWriterOnLinux:
       return "writable by the agent's account and root only";
     case FileTrust::kAny:
       break;

@@ -1,8 +1,11 @@
 #include "platform/file_read.h"
 #include "platform/paths.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -34,10 +37,12 @@ TEST(PosixFiles, TrustIsJudgedOnOwnerAndModeOfTheFileALinkLeadsTo) {
       {false, 0604, FileTrust::kPrivate, "group or others have access (mode 0604"},
       {false, 0620, FileTrust::kPrivate, "group or others have access (mode 0620"},
       {true, 0600, FileTrust::kPrivate, ", not by the agent's account"},
-      {false, 0644, FileTrust::kProtected, nullptr},
-      {false, 0664, FileTrust::kProtected, "group or others can write it (mode 0664; chmod go-w)"},
-      {false, 0646, FileTrust::kProtected, "group or others can write it (mode 0646"},
-      {true, 0644, FileTrust::kProtected, "(uid 65534), neither the agent's account nor root"},
+      {false, 0644, FileTrust::kNoOtherWriterOnLinux, nullptr},
+      {false, 0664, FileTrust::kNoOtherWriterOnLinux,
+       "group or others can write it (mode 0664; chmod go-w)"},
+      {false, 0646, FileTrust::kNoOtherWriterOnLinux, "group or others can write it (mode 0646"},
+      {true, 0644, FileTrust::kNoOtherWriterOnLinux,
+       "(uid 65534), neither the agent's account nor root"},
       {true, 0666, FileTrust::kAny, nullptr},
   };
   for (const auto& c : cases) {
@@ -72,7 +77,7 @@ TEST(PosixFiles, RealPathFollowsLinksEvenToAMissingFile) {
   std::filesystem::create_directories(dir.File("etc"));
   std::filesystem::create_directories(dir.File("lib"));
   ASSERT_TRUE(WriteFileBytes(dir.File("etc/present.ini"), "x"));
-  // Relative links as the package makes them.
+  // Relative links, as an administrator may make them (the package's are absolute).
   ASSERT_EQ(symlink("../etc/present.ini", dir.File("lib/present.ini").c_str()), 0);
   ASSERT_EQ(symlink("../etc/absent.ini", dir.File("lib/absent.ini").c_str()), 0);
   EXPECT_EQ(RealFilePath(dir.File("lib/present.ini")), real + "etc/present.ini");
@@ -93,6 +98,35 @@ TEST(PosixFiles, BoundedReadRefusesDevicesAndPipesWithoutBlocking) {
   EXPECT_FALSE(ReadBoundedFile("/dev/null", kIniFileLimit, contents));
   ASSERT_TRUE(ReadBoundedFile(dir.File("file-link"), kIniFileLimit, contents));
   EXPECT_EQ(contents, "[CONTENT]\n");
+}
+
+// A root agent that opened a terminal planted as agree.ini would take it as its controlling
+// terminal: whoever holds the other end could then stop the run with ^C or by hanging up.
+TEST(PosixFiles, ATerminalInPlaceOfAFileNeverBecomesTheControllingTerminal) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0) GTEST_SKIP() << "no pseudo-terminals here";
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  TempDir dir;
+  const std::string agreement = dir.File("agree.ini");
+  ASSERT_EQ(symlink(ptsname(master), agreement.c_str()), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // A new session without a terminal, as a service starts: the first terminal it opens without
+    // O_NOCTTY becomes its controlling terminal.
+    if (setsid() < 0) _exit(10);
+    std::string contents, reason;
+    const bool read = ReadBoundedFile(agreement, kIniFileLimit, contents, FileTrust::kAny, &reason);
+    const bool controlling = open("/dev/tty", O_RDONLY | O_NOCTTY) >= 0;
+    _exit(read ? 11 : controlling ? 12 : reason != "not a regular file" ? 13 : 0);
+  }
+  int status = -1;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  close(master);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "11: read, 12: became the controlling terminal, "
+                                       "13: another reason";
 }
 
 }  // namespace

@@ -301,7 +301,8 @@ void ParseValueLine(const std::u16string& line, bool unicodeFile, StoredKey& key
 bool LoadRegistry(KeyList& keys) {
   std::string bytes;
   // Another account that could change it could point the agent at other client folders.
-  if (!ReadBoundedFile(RegistryStandInPath(), kRegistryFileLimit, bytes, FileTrust::kProtected)) {
+  if (!ReadBoundedFile(RegistryStandInPath(), kRegistryFileLimit, bytes,
+                       FileTrust::kNoOtherWriterOnLinux)) {
     return false;
   }
   std::vector<std::u16string> lines = SplitLines(DecodeFile(bytes));

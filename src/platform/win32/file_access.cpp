@@ -12,7 +12,13 @@ constexpr ACCESS_MASK kReadOrWrite = FILE_READ_DATA | FILE_WRITE_DATA | FILE_APP
                                      GENERIC_READ | GENERIC_WRITE | GENERIC_ALL | WRITE_DAC |
                                      WRITE_OWNER;
 
-// "Users (S-1-5-32-545)", or the SID alone when it has no name here.
+bool IsAllowedAccount(PSID sid, PSID owner) {
+  return IsWellKnownSid(sid, WinBuiltinAdministratorsSid) ||
+         IsWellKnownSid(sid, WinLocalSystemSid) || (owner != nullptr && EqualSid(sid, owner));
+}
+
+}  // namespace
+
 std::string AccountText(PSID sid) {
   std::string sidText = SidString(sid);
   if (sidText.empty()) sidText = "an unknown account";
@@ -27,13 +33,6 @@ std::string AccountText(PSID sid) {
   }
   return sidText;
 }
-
-bool IsAllowedAccount(PSID sid, PSID owner) {
-  return IsWellKnownSid(sid, WinBuiltinAdministratorsSid) ||
-         IsWellKnownSid(sid, WinLocalSystemSid) || (owner != nullptr && EqualSid(sid, owner));
-}
-
-}  // namespace
 
 std::string SidString(PSID sid) {
   LPWSTR text = nullptr;

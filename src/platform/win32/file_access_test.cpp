@@ -88,7 +88,8 @@ TEST(FileAccess, TheBoundedReaderRefusesSettingsOthersMayRead) {
   EXPECT_NE(reason.find("(S-1-1-0) read or write it"), std::string::npos) << reason;
   // The files of others are read whatever their list.
   EXPECT_TRUE(ReadBoundedFile(Ansi(path), kIniFileLimit, contents, FileTrust::kAny, &reason));
-  EXPECT_TRUE(ReadBoundedFile(Ansi(path), kIniFileLimit, contents, FileTrust::kProtected, &reason));
+  EXPECT_TRUE(ReadBoundedFile(Ansi(path), kIniFileLimit, contents, FileTrust::kNoOtherWriterOnLinux,
+                              &reason));
   EXPECT_EQ(contents, "[DEPLOY]\r\n");
 }
 

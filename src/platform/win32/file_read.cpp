@@ -23,13 +23,15 @@ struct JudgedFile {
   HANDLE handle;
 };
 
-JudgedFile* OpenJudgedFile(const std::string& path, size_t limit, FileTrust trust,
-                           std::string& reason) {
+JudgedFile* OpenJudgedFile(const std::string& path, size_t limit, std::string& reason) {
   const std::wstring widePath = AnsiToWide(path);
-  const DWORD access = GENERIC_READ | (trust == FileTrust::kPrivate ? READ_CONTROL : 0);
+  // A path that leads to a named pipe or a share must not let whoever serves it act as the agent
+  // (SYSTEM): identification only, never impersonation. GENERIC_READ includes READ_CONTROL, which
+  // the access list check needs.
   HANDLE file =
-      CreateFileW(widePath.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+      CreateFileW(widePath.c_str(), GENERIC_READ,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                  FILE_ATTRIBUTE_NORMAL | SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
     // A folder cannot be opened as a file; it is there all the same.
@@ -43,19 +45,22 @@ JudgedFile* OpenJudgedFile(const std::string& path, size_t limit, FileTrust trus
     }
     return nullptr;
   }
+  // Judged on the handle before anything is read from it.
   LARGE_INTEGER size;
   if (!IsRegularFile(file)) {
     reason = "not a regular file";
   } else if (GetFileSizeEx(file, &size) && static_cast<unsigned long long>(size.QuadPart) > limit) {
     reason = TooLargeReason(limit);
-  } else if (trust == FileTrust::kPrivate) {
-    reason = PrivateFileAccessProblem(file);
   } else {
     reason.clear();
   }
   if (reason.empty()) return new JudgedFile{file};
   CloseHandle(file);
   return nullptr;
+}
+
+std::string JudgedFileTrustProblem(JudgedFile* file, FileTrust trust) {
+  return trust == FileTrust::kPrivate ? PrivateFileAccessProblem(file->handle) : std::string();
 }
 
 long long ReadJudgedFile(JudgedFile* file, char* buffer, size_t size) {
@@ -72,7 +77,7 @@ const char* FileTrustRule(FileTrust trust) {
   switch (trust) {
     case FileTrust::kPrivate:
       return "access only for Administrators, SYSTEM and its owner";
-    case FileTrust::kProtected:
+    case FileTrust::kNoOtherWriterOnLinux:
       return "its access list is not examined on Windows";
     case FileTrust::kAny:
       break;

@@ -4,6 +4,7 @@
 
 #include <mutex>
 
+#include "platform/win32/grown_text.h"
 #include "platform/win32/wide_text.h"
 
 extern const char kPathSeparator = '\\';
@@ -18,20 +19,6 @@ std::mutex& OverrideMutex() {
 std::string& DirectoryOverride() {
   static auto* directory = new std::string();
   return *directory;
-}
-
-// The executable's full path, however long (the buffer grows until the name fits).
-std::wstring ModuleFilePathWide() {
-  std::wstring path(MAX_PATH, L'\0');
-  for (;;) {
-    DWORD length = GetModuleFileNameW(nullptr, &path[0], static_cast<DWORD>(path.size()));
-    if (length == 0) return std::wstring();
-    if (length < path.size()) {
-      path.resize(length);
-      return path;
-    }
-    path.resize(path.size() * 2);
-  }
 }
 
 std::wstring ModuleDirectoryWide() {
@@ -79,18 +66,8 @@ std::string PathBesideModule(const std::string& path) {
 }
 
 std::string RealFilePath(const std::string& path) {
-  const std::wstring wide = AnsiToWide(path);
-  std::wstring full(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD length =
-        GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), &full[0], nullptr);
-    if (length == 0) return path;
-    if (length < full.size()) {
-      full.resize(length);
-      break;
-    }
-    full.resize(length);
-  }
+  const std::wstring full = FullPathName(AnsiToWide(path));
+  if (full.empty()) return path;
   const std::string ansi = WideToAnsi(full);
   return AnsiToWide(ansi) == full ? ansi : path;
 }

@@ -8,18 +8,11 @@
 #include <string>
 
 #include "platform/win32/companion.h"
+#include "platform/win32/grown_text.h"
 
 int wmain() {
-  std::wstring self(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD length = GetModuleFileNameW(nullptr, &self[0], static_cast<DWORD>(self.size()));
-    if (length == 0) return static_cast<int>(kCannotStartStatus);
-    if (length < self.size()) {
-      self.resize(length);
-      break;
-    }
-    self.resize(self.size() * 2);
-  }
+  const std::wstring self = ModuleFilePathWide();
+  if (self.empty()) return static_cast<int>(kCannotStartStatus);
   const std::wstring program = self.substr(0, self.find_last_of(L'\\') + 1) + L"Quillmark.exe";
   return static_cast<int>(RunRelayed(program, ArgumentsAfterProgramName(GetCommandLineW())));
 }

@@ -4,6 +4,8 @@
 
 #include <atomic>
 
+#include "platform/win32/grown_text.h"
+
 namespace {
 
 void RemoveTree(const std::wstring& folder) {
@@ -59,11 +61,7 @@ void WriteFileBytes(const std::wstring& path, const std::string& bytes) {
   ASSERT_EQ(written, bytes.size());
 }
 
-std::wstring TestProgramPath() {
-  wchar_t path[4096];
-  DWORD length = GetModuleFileNameW(nullptr, path, 4096);
-  return std::wstring(path, length);
-}
+std::wstring TestProgramPath() { return ModuleFilePathWide(); }
 
 ChildProcess::ChildProcess(const std::vector<std::wstring>& arguments,
                            const std::wstring& executable, const std::wstring& desktop) {
