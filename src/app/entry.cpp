@@ -14,6 +14,7 @@
 #include "platform/file_read.h"
 #include "platform/instance.h"
 #include "platform/own_file.h"
+#include "platform/profile.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/shell.h"
@@ -122,7 +123,10 @@ int RunSettingsReadyCommand(std::string& output) {
 int RunConfiguredCommand(std::string& output) {
   const std::string path = DeploySettingsPath();
   std::string reason;
-  if (!ExamineFile(path, kIniFileLimit, FileTrust::kAny, &reason)) {
+  std::string text;
+  // Judged on nothing but being a readable file: whose it is and who may read it is the run's
+  // matter, which records it.
+  if (!LoadProfileText(path, FileTrust::kAny, text, &reason)) {
     if (reason == kMissingFileReason) {
       output = "quillmark: not configured yet, no run: " + RealFilePath(path) + " is missing\n";
       return 1;
@@ -133,7 +137,7 @@ int RunConfiguredCommand(std::string& output) {
   }
   DeploySettings values;
   std::vector<SettingFinding> findings;
-  ReadDeploySettingsFile(path, values, findings);
+  ParseDeploySettings(text, values, findings);
   for (const SettingFinding& finding : findings) {
     const bool required =
         std::string(finding.key) != "LOCAL_CLIENT_URL" && std::string(finding.key) != "PROXY";
