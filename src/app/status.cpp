@@ -45,12 +45,9 @@ void ExplainCopy(const LatestRecord& latest, LastRun& last) {
       why = main + " is missing";
       break;
     case RecordFileState::kRead:
-      // Written just now and not yet in the main record (it follows at once), or a write failed.
-      if (latest.main.record.pid == latest.record.pid &&
-          latest.main.record.started == latest.record.started &&
-          latest.record.fileProblems.empty()) {
-        return;
-      }
+      // The copy is written first: without a problem of the run's files, the main record follows
+      // at once. With one, a write of it failed.
+      if (latest.record.fileProblems.empty()) return;
       why = main + " tells an earlier state of the runs";
       break;
     default:
