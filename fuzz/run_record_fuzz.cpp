@@ -1,6 +1,6 @@
-// The run record files that `--status` reads: log/last-run.json, its copy in the agent's state folder
-// and the history log/runs.jsonl. They are the agent's own, but a full disk, a crash or a hand edit
-// can leave anything in them.
+// The run record files that `--status` reads: log/last-run.json, its copy in the agent's state
+// folder and the history log/runs.jsonl. They are the agent's own, but a full disk, a crash or a
+// hand edit can leave anything in them.
 //
 // Input: the whole input is last-run.json, its copy and, line by line, runs.jsonl. A record that
 // parses must write back to text that parses to the same text; every status report must end with

@@ -14,9 +14,9 @@
 #include "platform/file_read.h"
 #include "platform/instance.h"
 #include "platform/own_file.h"
-#include "platform/profile.h"
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "platform/profile.h"
 #include "platform/shell.h"
 #include "record/run_recorder.h"
 

@@ -32,8 +32,8 @@ bool ParseStatusCommand(const std::vector<std::string>& arguments, StatusOptions
 // "90", "90s", "45m", "45min", "2h", "1d": seconds, from 1 s to 400 days; false otherwise.
 bool ParseAge(const std::string& text, int64_t& seconds);
 
-// Where --status reads: the record folder and the agent's state folder (empty: no copy), each ending with
-// the path separator.
+// Where --status reads: the record folder and the agent's state folder (empty: no copy), each
+// ending with the path separator.
 struct StatusFiles {
   std::string recordDirectory;
   std::string stateDirectory;

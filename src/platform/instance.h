@@ -21,6 +21,6 @@ InstanceGuardResult AcquireInstanceGuard(const std::string& name, std::string* f
 // with the path separator: the run record keeps a copy there. Linux: the guard's folder,
 // /run/quillmark for root (a tmpfs) or /tmp/quillmark-<uid>, which only the agent's account can
 // write. Windows: %ProgramData%\Quillmark, which only Administrators and SYSTEM may read or write
-// and one of them (or the agent's own account) owns. With `create` it is made when missing (with those rights); empty when it
-// cannot be made or someone else could change what is in it.
+// and one of them (or the agent's own account) owns. With `create` it is made when missing (with
+// those rights); empty when it cannot be made or someone else could change what is in it.
 std::string AgentStateFolder(bool create);
