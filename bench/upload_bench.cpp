@@ -8,6 +8,11 @@
 // `compress` alone of the same inner text. Reported:
 //   time ratio   = Send / compress                                    (goal <= 2)
 //   memory ratio = (peak of the child - peak of a child sending 1 KiB) / answer size  (goal <= 3)
+// A further child uploads one 64 KiB answer again and again, as a refused upload is retried for
+// hours, and reports the live heap after a warm-up and after twice as many uploads more: what an
+// upload leaves behind (goal: nothing, at most 1 byte per upload). The warm-up is long because the
+// TLS and transfer libraries fill bounded caches of their own (about 90 KiB) over the first
+// thousand or so uploads.
 // Times are the best of a few runs, zlib and upload in turns within this one run, so a loaded
 // machine shifts both sides alike. The tree path (the answer parsed into a jsoncpp tree first, as
 // uploads were built before) is measured for the smaller sizes, for information. Google Benchmark
@@ -42,6 +47,9 @@ constexpr size_t kBaselineSize = 1024;
 constexpr int kTimedRuns = 4;
 constexpr double kTimeGoal = 2.0;
 constexpr double kMemoryGoal = 3.0;
+constexpr int kRepeatWarmUp = 2000;
+constexpr int kRepeatedUploads = 4000;
+constexpr double kKeptBytesGoal = 1.0;
 
 // The answer the cloud gives to every request: accepted, no further tasks.
 constexpr char kAccepted[] =
@@ -178,6 +186,20 @@ int Child(const std::string& mode, const std::string& kind, size_t size,
   s_CloudQssc_Req request = UploadRequest();
   bool ok = false;
   double seconds = 0;
+  if (mode == "repeat") {
+    // "<ok> <live heap after the warm-up> <live heap at the end>".
+    size_t warm = 0;
+    ok = true;
+    for (int i = 0; ok && i < kRepeatWarmUp + kRepeatedUploads; ++i) {
+      if (i == kRepeatWarmUp) warm = LiveHeapBytes();
+      request.responseText = &answer;
+      s_CloudQssc_Rsp response;
+      std::string error;
+      ok = CloudCollectClient::Instance().Send(&request, &response, error) == 0;
+    }
+    std::printf("%d %zu %zu\n", ok ? 1 : 0, warm, LiveHeapBytes());
+    return ok ? 0 : 1;
+  }
   if (mode == "zlib") {
     std::string inner = InnerText(request, answer);
     std::vector<Bytef> out(compressBound(static_cast<uLong>(inner.size())));
@@ -332,6 +354,25 @@ int main(int argc, char** argv) {
                 static_cast<double>(c.size));
       }
     }
+  }
+  {
+    const std::string output = folder + "repeat.txt";
+    const std::string command = "'" + std::string(argv[0]) + "' --child repeat json 65536 '" +
+                                folder + "' > '" + output + "'";
+    std::ifstream in((std::system(command.c_str()) == 0 ? output : std::string()));
+    int ok = 0;
+    size_t warm = 0;
+    size_t end = 0;
+    in >> ok >> warm >> end;
+    const double kept =
+        ok == 1 ? (static_cast<double>(end) - static_cast<double>(warm)) / kRepeatedUploads : 0;
+    const bool pass = ok == 1 && kept <= kKeptBytesGoal;
+    std::printf(
+        "repeated upload of 64 KiB: %d uploads after %d, live heap %+lld bytes, %.2f bytes "
+        "per upload (goal <= %.0f): %s\n",
+        kRepeatedUploads, kRepeatWarmUp, static_cast<long long>(end) - static_cast<long long>(warm),
+        kept, kKeptBytesGoal, pass ? "ok" : "FAILED");
+    if (!pass) ++failures;
   }
   return failures == 0 ? 0 : 1;
 }

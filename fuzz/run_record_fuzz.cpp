@@ -1,9 +1,10 @@
-// The run record files that `--status` reads: log/last-run.json and the history log/runs.jsonl.
-// They are the agent's own, but a full disk, a crash or a hand edit can leave anything in them.
+// The run record files that `--status` reads: log/last-run.json, its copy in the agent's state
+// folder and the history log/runs.jsonl. They are the agent's own, but a full disk, a crash or a
+// hand edit can leave anything in them.
 //
-// Input: the whole input is last-run.json and, line by line, runs.jsonl. A record that parses
-// must write back to text that parses to the same text; every status report must end with one of
-// the documented exit statuses and say something.
+// Input: the whole input is last-run.json, its copy and, line by line, runs.jsonl. A record that
+// parses must write back to text that parses to the same text; every status report must end with
+// one of the documented exit statuses and say something.
 
 #include <cstdint>
 #include <filesystem>
@@ -35,11 +36,13 @@ void CheckRoundTrip(const std::string& text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string folder = FuzzFolder() + "log/";
+  static const std::string state = FuzzFolder() + "guard/";
   // The diagnostic log may have made the folder already.
   static const bool created = [] {
     std::error_code ignored;
     std::filesystem::create_directories(folder, ignored);
-    return std::filesystem::is_directory(folder);
+    std::filesystem::create_directories(state, ignored);
+    return std::filesystem::is_directory(folder) && std::filesystem::is_directory(state);
   }();
   FUZZ_CHECK(created);
 
@@ -47,12 +50,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckRoundTrip(input);
 
   WriteFuzzFile(folder + "last-run.json", data, size);
+  WriteFuzzFile(state + "last-run.json", data, size);
   WriteFuzzFile(folder + "runs.jsonl", data, size);
-  const std::vector<StatusOptions> variants = {
-      {false, false, 0}, {true, false, 0}, {false, true, 0}, {false, false, 3}, {true, false, 3}};
+  const std::vector<StatusOptions> variants = {{false, false, 0, 0},
+                                               {true, false, 0, 0},
+                                               {false, true, 0, 0},
+                                               {false, false, 3, 7200},
+                                               {true, false, 3, 7200}};
   for (const StatusOptions& options : variants) {
     std::string output;
-    const int status = RunStatusCommand(options, folder, output);
+    const int status = RunStatusCommand(options, {folder, state}, 1797422400, output);
     FUZZ_CHECK(status == kStatusCompleted || status == kStatusFailed || status == kStatusNoRun);
     FUZZ_CHECK(!output.empty());
   }

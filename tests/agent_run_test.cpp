@@ -2,16 +2,12 @@
 #include <gtest/gtest.h>
 #include <json/value.h>
 
-#include <chrono>
-#include <condition_variable>
 #include <filesystem>
-#include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "tests/testing/agent_sandbox.h"
-#include "testsupport/loopback_server.h"
+#include "tests/testing/held_local_client.h"
 
 namespace {
 
@@ -76,7 +72,11 @@ TEST_F(AgentRunTest, AHappyRunUploadsEveryResultSendsNoRunLogAndEnds) {
 
   std::string status;
   EXPECT_EQ(Status({}, status), 0) << status;
-  EXPECT_EQ(status.rfind("Quillmark: the last run completed without a failure\n", 0), 0u) << status;
+  EXPECT_EQ(
+      status.rfind(
+          "Quillmark: the last run completed without a failure, ended " + record.ended + ", ", 0),
+      0u)
+      << status;
   EXPECT_EQ(Command({"--settings-ready"}, status), 0) << status;
 }
 
@@ -131,6 +131,9 @@ TEST_F(AgentRunTest, ARunThatCannotStartSaysWhyOnStandardErrorAndEndsWithZero) {
   EXPECT_EQ(ready,
             "quillmark: the settings are not ready, no run: 部署配置quillmark.ini缺少[DEPLOY] "
             "LOG_KEY\n");
+  // The unit's condition lets the run go: it records why it cannot start, and the unit fails.
+  EXPECT_EQ(Command({"--configured"}, ready), 0);
+  EXPECT_EQ(ready, "quillmark: configured\n");
 
   const RunRecord record = LastRun();
   EXPECT_EQ(record.state, RunState::kCouldNotStart);
@@ -139,7 +142,7 @@ TEST_F(AgentRunTest, ARunThatCannotStartSaysWhyOnStandardErrorAndEndsWithZero) {
   EXPECT_EQ(Status({}, status), 1) << status;
   EXPECT_EQ(
       status.rfind("Quillmark: the last run could not start: 部署配置quillmark.ini缺少[DEPLOY] "
-                   "LOG_KEY\n",
+                   "LOG_KEY, ended ",
                    0),
       0u)
       << status;
@@ -147,24 +150,7 @@ TEST_F(AgentRunTest, ARunThatCannotStartSaysWhyOnStandardErrorAndEndsWithZero) {
 
 TEST_F(AgentRunTest, ARunInProgressKeepsOthersOutAndEndsOnSigterm) {
   // A local client that takes the request and does not answer until the test ends.
-  LoopbackServer silent;
-  std::mutex mutex;
-  std::condition_variable changed;
-  bool requested = false;
-  bool released = false;
-  silent.server().Post(".*", [&](const httplib::Request&, httplib::Response& response) {
-    std::unique_lock<std::mutex> lock(mutex);
-    requested = true;
-    changed.notify_all();
-    changed.wait_for(lock, std::chrono::seconds(60), [&] { return released; });
-    response.set_content("{}", "application/json");
-  });
-  // Let the handler go before the server stops, however the test ends.
-  std::shared_ptr<void> release(nullptr, [&](void*) {
-    std::lock_guard<std::mutex> lock(mutex);
-    released = true;
-    changed.notify_all();
-  });
+  HeldLocalClient silent;
   ASSERT_TRUE(silent.Start());
   UseLocalClient(silent.Url());
   AddTaxpayer(kTaxA);
@@ -173,10 +159,7 @@ TEST_F(AgentRunTest, ARunInProgressKeepsOthersOutAndEndsOnSigterm) {
 
   AgentProcess first;
   StartAgent(first);
-  {
-    std::unique_lock<std::mutex> lock(mutex);
-    ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(30), [&] { return requested; }));
-  }
+  ASSERT_TRUE(silent.WaitForRequest());
   EXPECT_EQ(std::filesystem::path(first.WorkingDirectory()),
             std::filesystem::path(install_).parent_path());
   const size_t exchangesBefore = cloud_->Exchanges().size();
@@ -185,10 +168,11 @@ TEST_F(AgentRunTest, ARunInProgressKeepsOthersOutAndEndsOnSigterm) {
   std::string report;
   EXPECT_EQ(Status({}, report), 3) << report;
   EXPECT_EQ(report.rfind("Quillmark: an agent is running now (pid " + std::to_string(first.pid()) +
-                             "); no earlier run is recorded\n",
+                             ", started ",
                          0),
             0u)
       << report;
+  EXPECT_TRUE(Contains(report, " ago); no earlier run is recorded\n")) << report;
 
   AgentProcess second;
   StartAgent(second, "second.out");
@@ -232,7 +216,8 @@ TEST_F(AgentRunTest, ARunInProgressKeepsOthersOutAndEndsOnSigterm) {
   EXPECT_EQ(record.taxpayers[0].outcome, TaxpayerOutcome::kInProgress);
   EXPECT_TRUE(record.taxpayers[0].fetchDecisionReceived);
   EXPECT_EQ(Status({"--history", "5"}, report), 1) << report;
-  EXPECT_EQ(report.rfind("Quillmark: the last run stopped by SIGTERM before it completed\n", 0), 0u)
+  EXPECT_EQ(
+      report.rfind("Quillmark: the last run stopped by SIGTERM before it completed, ended ", 0), 0u)
       << report;
   EXPECT_TRUE(Contains(report, "History, newest first (2 of 2):\n")) << report;
   EXPECT_TRUE(Contains(report, "did not run: another agent was running (process " +

@@ -1,5 +1,7 @@
 #include "bench/support/peak_memory.h"
 
+#include <malloc.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -12,3 +14,5 @@ long PeakResidentKiB() {
   }
   return 0;
 }
+
+size_t LiveHeapBytes() { return mallinfo2().uordblks; }

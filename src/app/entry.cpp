@@ -4,15 +4,20 @@
 #include <thread>
 
 #include "app/check.h"
+#include "app/process_utils.h"
 #include "app/status.h"
+#include "codec/text.h"
 #include "collect/collect_worker.h"
 #include "diag/aprintf.h"
 #include "local/deploy_settings.h"
 #include "net/curl_model.h"
+#include "platform/file_read.h"
 #include "platform/instance.h"
 #include "platform/memory.h"
+#include "platform/own_file.h"
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "platform/profile.h"
 #include "platform/shell.h"
 #include "platform/test_override.h"
 #include "record/run_recorder.h"
@@ -21,7 +26,8 @@ namespace {
 
 constexpr char kUsage[] =
     "Usage: quillmark [--help | --version | --check [--json]\n"
-    "                 | --status [--json | --brief] [--history N] | --settings-ready]\n"
+    "                 | --status [--json | --brief] [--history N] [--max-age AGE]\n"
+    "                 | --settings-ready | --configured]\n"
     "\n"
     "Quillmark invoice-collection agent. Started without arguments, it performs one collection\n"
     "run for the taxpayers of the invoicing client on this machine and then ends itself.\n"
@@ -35,22 +41,31 @@ constexpr char kUsage[] =
     "                  client, taxpayers, machine, reachability (connections only; nothing is\n"
     "                  sent, no process is ended, a running agent is left alone)\n"
     "  --check --json  the same as one JSON object\n"
-    "  --status        what the last run did: a one-line verdict, then each taxpayer; works\n"
-    "                  while an agent runs and says so (writes nothing)\n"
+    "  --status        what the last run did and when: a one-line verdict with its end and\n"
+    "                  age, then each taxpayer; works while an agent runs and says so (writes\n"
+    "                  nothing)\n"
     "    --json        the same as one JSON object\n"
     "    --brief       the verdict only, on one line with the run's counts\n"
     "    --history N   also the N latest runs of the history\n"
+    "    --max-age AGE exit 1 also when no run completed within AGE (90m, 2h, 1d): for\n"
+    "                  monitoring\n"
     "  --settings-ready  exit 0 when the settings are complete and well-formed (the run's own\n"
-    "                  validation), else say why and exit 1 (the systemd unit's condition)\n"
+    "                  validation), else say why and exit 1\n"
+    "  --configured    exit 1 (say why) while quillmark.ini is missing or no required key is\n"
+    "                  filled in, else 0: the systemd unit's condition, so that settings that\n"
+    "                  break later give a run that records why it could not start\n"
     "  --help          print this text and exit\n"
     "  --version       print the version and exit\n"
     "\n"
     "Exit status:\n"
     "  0  the run ended, also when it could not start (the reason is in the log and, on\n"
     "     Linux, on standard error) or was ended by SIGINT/SIGTERM; another agent is\n"
-    "     running; --help, --version, or --check found no problem; --settings-ready: ready\n"
-    "  1  --check found a problem; --status: the last run failed (a failure reported, could\n"
-    "     not start, stopped, killed) or its record is damaged; --settings-ready: not ready\n"
+    "     running; --help, --version, or --check found no problem; --settings-ready: ready;\n"
+    "     --configured: configured\n"
+    "  1  --check found a problem; --status: the last run failed (a failure reported, no\n"
+    "     taxpayer found, could not start, stopped, killed), its record is damaged or could\n"
+    "     not be written, or no run completed within --max-age; --settings-ready: not ready;\n"
+    "     --configured: not configured\n"
     "  2  unknown argument\n"
     "  3  --status: no run is recorded\n"
     "--status exits 0 when the last run completed without a failure; while an agent runs, with\n"
@@ -72,22 +87,25 @@ bool IsCheckCommand(const std::vector<std::string>& arguments, bool& json) {
 const std::string& UnexpectedArgument(const std::vector<std::string>& arguments) {
   for (const std::string& argument : arguments) {
     if (argument != "--help" && argument != "--version" && argument != "--check" &&
-        argument != "--json" && argument != "--settings-ready") {
+        argument != "--json" && argument != "--settings-ready" && argument != "--configured") {
       return argument;
     }
   }
   return arguments.size() > 1 ? arguments[1] : arguments[0];
 }
 
-// Threads are never joined: the worker ends the process itself.
-bool StartDetached(unsigned (*proc)(void*), void* argument) {
+// Threads are never joined: the worker ends the process itself. Without its thread no run would
+// ever end the process, which would then hold the instance guard until it is killed: a start
+// that fails is recorded as such and ends the process.
+void StartDetached(unsigned (*proc)(void*), void* argument) {
   try {
     std::thread(proc, argument).detach();
-    return true;
   } catch (const std::exception& e) {
     aprintf1("start thread failed,%s", e.what());
     aprintf1("\n");
-    return false;
+    RunRecorder::Instance().Finish(RunState::kCouldNotStart,
+                                   std::string("start thread failed: ") + e.what());
+    EndOwnProcess(0);
   }
 }
 
@@ -100,6 +118,41 @@ int RunSettingsReadyCommand(std::string& output) {
     return 0;
   }
   output = "quillmark: the settings are not ready, no run: " + error + "\n";
+  return 1;
+}
+
+// The systemd unit's condition: skip the run only while the agent was never configured (no
+// settings file, or the template with no required key filled in). Settings that were filled in
+// and break later (a permission, a malformed key, a CA bundle that is gone) give a run, which
+// records why it could not start and fails the unit.
+int RunConfiguredCommand(std::string& output) {
+  const std::string path = DeploySettingsPath();
+  std::string reason;
+  std::string text;
+  // Judged on nothing but being a readable file: whose it is and who may read it is the run's
+  // matter, which records it.
+  if (!LoadProfileText(path, FileTrust::kAny, text, &reason)) {
+    if (reason == kMissingFileReason) {
+      output = "quillmark: not configured yet, no run: " + RealFilePath(path) + " is missing\n";
+      return 1;
+    }
+    output = "quillmark: configured, but " + RealFilePath(path) + " cannot be read (" + reason +
+             "): the run records why it cannot start\n";
+    return 0;
+  }
+  DeploySettings values;
+  std::vector<SettingFinding> findings;
+  ParseDeploySettings(text, values, findings);
+  for (const SettingFinding& finding : findings) {
+    const bool required =
+        std::string(finding.key) != "LOCAL_CLIENT_URL" && std::string(finding.key) != "PROXY";
+    if (required && finding.state != SettingState::kMissing) {
+      output = "quillmark: configured\n";
+      return 0;
+    }
+  }
+  output = "quillmark: not configured yet, no run: no required key of " + RealFilePath(path) +
+           " is filled in\n";
   return 1;
 }
 
@@ -125,11 +178,16 @@ bool HandleCommandLine(const std::vector<std::string>& arguments, std::string& o
     } else {
       // As a run does: on Windows a folder the code page cannot spell is named ".\".
       EnterModuleDirectory();
-      exitCode = RunStatusCommand(status, RunRecordDirectory(), output);
+      exitCode = RunStatusCommand(status, {RunRecordDirectory(), AgentStateFolder(false)},
+                                  UtcNowSeconds(), output);
     }
   } else if (arguments.size() == 1 && first == "--settings-ready") {
     EnterModuleDirectory();
     exitCode = RunSettingsReadyCommand(output);
+  } else if (arguments.size() == 1 && first == "--configured") {
+    EnterModuleDirectory();
+    DiscardDiagnosticLines();
+    exitCode = RunConfiguredCommand(output);
   } else if (arguments.size() == 1 && first == "--help") {
     output = kUsage;
     exitCode = 0;
@@ -147,11 +205,15 @@ int RunAgent() {
   std::string guardFailure;
   const InstanceGuardResult guard = AcquireInstanceGuard(kInstanceGuardName, &guardFailure);
   EnterModuleDirectory();
-  OpenDiagnosticLog(ModuleDirectory());
+  // Without the log file the run still collects; its lines go to standard error, and the record
+  // and --status say so.
+  std::string logSetAside;
+  OpenDiagnosticLog(ModuleDirectory(), &logSetAside);
   const std::string recordDirectory = RunRecordDirectory();
   if (guard == InstanceGuardResult::kAlreadyRunning) {
     // Leaves a trace and ends before anything else starts; the running agent's record stays.
-    RecordAnotherAgentRunning(recordDirectory, kAgentVersion, CurrentProcessId());
+    RecordAnotherAgentRunning(recordDirectory, AgentStateFolder(false), kAgentVersion,
+                              CurrentProcessId());
     return 0;
   }
   if (guard == InstanceGuardResult::kFailed) {
@@ -167,7 +229,16 @@ int RunAgent() {
   GlobalTransportInit();
   aprintf1("Quillmark");
   aprintf1("\n");
-  RunRecorder::Instance().Begin(recordDirectory, kAgentVersion, CurrentProcessId());
+  // The copy of the record in the agent's state folder belongs to whoever holds the guard.
+  const std::string stateFolder =
+      guard == InstanceGuardResult::kAcquired ? AgentStateFolder(true) : std::string();
+  RunRecorder::Instance().Begin(recordDirectory, stateFolder, kAgentVersion, CurrentProcessId(),
+                                OwnProcessName());
+  if (!logSetAside.empty()) {
+    RunRecorder::Instance().FileProblem(
+        "the log file's name was taken by something that is no regular file; set aside as " +
+        AnsiToUtf8(OwnFileShownPath(logSetAside)));
+  }
   std::string exitCommand;
   const int exitCode = RunHostShell(StartCollection, &exitCommand);
   // Only the exit command gets here: a run that ends on its own ends the process from the worker.

@@ -2,6 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/paths.h"
+#include "testsupport/deploy_settings_fixture.h"
+#include "testsupport/write_file.h"
+
 namespace {
 
 TEST(CommandLine, HelpAndVersionPrintAndEndTheProcessOthersAreRefused) {
@@ -26,6 +34,12 @@ TEST(CommandLine, HelpAndVersionPrintAndEndTheProcessOthersAreRefused) {
       {{"--status", "--json", "--brief"}, true, 2, "quillmark: unexpected argument '--brief'"},
       {{"--status", "x"}, true, 2, "quillmark: unexpected argument 'x' after --status"},
       {{"--settings-ready", "x"}, true, 2, "quillmark: unexpected argument 'x'\n"},
+      {{"--configured", "x"}, true, 2, "quillmark: unexpected argument 'x'\n"},
+      {{"--status", "--max-age", "2 h"}, true, 2, "quillmark: --max-age needs an age such as"},
+      {{"--status", "--max-age", "1h", "--max-age", "2h"},
+       true,
+       2,
+       "quillmark: unexpected argument '--max-age'"},
   };
   for (const auto& c : cases) {
     std::string output;
@@ -35,6 +49,50 @@ TEST(CommandLine, HelpAndVersionPrintAndEndTheProcessOthersAreRefused) {
     EXPECT_EQ(exitCode, c.exitCode);
     EXPECT_EQ(output.rfind(c.startOfOutput, 0), 0u) << output;
   }
+}
+
+// The unit's condition: only settings never filled in skip the run; settings that break after
+// they were filled in give a run, which records why it cannot start and fails the unit.
+TEST(CommandLine, ConfiguredSkipsOnlySettingsNeverFilledIn) {
+  TestDeploySettings settings;
+  const std::string path = settings.path();
+  const struct {
+    const char* name;
+    std::string contents;  // empty: no file
+    int exitCode;
+    std::string output;
+  } cases[] = {
+      {"no settings file", "", 1,
+       "quillmark: not configured yet, no run: " + RealFilePath(path) + " is missing\n"},
+      {"the template", "; Fill in every key\n[DEPLOY]\nCOLLECT_KEY=\nLOG_KEY=\nURL_D=\n", 1,
+       "quillmark: not configured yet, no run: no required key of " + RealFilePath(path) +
+           " is filled in\n"},
+      {"one key filled in", "[DEPLOY]\nURL_D=https://collect.example\n", 0,
+       "quillmark: configured\n"},
+      {"a malformed key", "[DEPLOY]\nCOLLECT_KEY=short\n", 0, "quillmark: configured\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(path);
+    if (!c.contents.empty()) {
+      ASSERT_TRUE(WriteFileBytes(path, c.contents));
+    }
+    std::string output;
+    int exitCode = -1;
+    EXPECT_TRUE(HandleCommandLine({"--configured"}, output, exitCode));
+    EXPECT_EQ(exitCode, c.exitCode);
+    EXPECT_EQ(output, c.output);
+  }
+  // Complete settings, mode 0640: the run refuses them (and records why); the condition lets it.
+  settings.Write();
+  std::filesystem::permissions(path, std::filesystem::perms::group_read,
+                               std::filesystem::perm_options::add);
+  std::string output;
+  int exitCode = -1;
+  EXPECT_TRUE(HandleCommandLine({"--configured"}, output, exitCode));
+  EXPECT_EQ(exitCode, 0) << output;
+  EXPECT_TRUE(HandleCommandLine({"--settings-ready"}, output, exitCode));
+  EXPECT_EQ(exitCode, 1) << output;
 }
 
 }  // namespace

@@ -48,13 +48,32 @@ bool TerminateSelf() {
   // Only our own entry may match: the first process of that name could be another program (or
   // another agent started by a test), which must never be ended in our place.
   std::vector<ProcessEntry> snapshot;
-  if (!SnapshotProcesses(snapshot)) return true;
   std::vector<ProcessEntry> own;
-  for (const ProcessEntry& entry : snapshot) {
-    if (entry.pid == CurrentProcessId()) own.push_back(entry);
+  if (SnapshotProcesses(snapshot)) {
+    for (const ProcessEntry& entry : snapshot) {
+      if (entry.pid == CurrentProcessId()) own.push_back(entry);
+    }
   }
-  uint32_t pid = FindProcessIdByName(kAgentExecutableName, std::move(own));
-  if (pid == 0) return true;
+  uint32_t pid = FindProcessIdByName(kAgentExecutableName, own);
+  if (pid == 0) {
+    // Started under another name (a renamed copy, an alias link) or no snapshot: the agent's own
+    // process all the same, or it would keep the single-instance guard until a signal came.
+    aprintf1("TerminateSelf: this process is %s, not %s: ending it by its id",
+             own.empty() ? "not in the process list" : own.front().exeName.c_str(),
+             kAgentExecutableName);
+    aprintf1("\n");
+    pid = CurrentProcessId();
+  }
   EnableShutdownPrivilege();
   return TerminateProcessById(pid, 0);
+}
+
+std::string OwnProcessName() {
+  std::vector<ProcessEntry> snapshot;
+  if (SnapshotProcesses(snapshot)) {
+    for (const ProcessEntry& entry : snapshot) {
+      if (entry.pid == CurrentProcessId() && !entry.exeName.empty()) return entry.exeName;
+    }
+  }
+  return kAgentExecutableName;
 }

@@ -12,4 +12,10 @@ bool IsProcessRunning(std::string name);
 uint32_t FindProcessIdByName(const std::string& name, std::vector<ProcessEntry> snapshot);
 void EnableShutdownPrivilege();
 bool TerminateProcessByName(const std::string& name);
+// Ends the agent's own process with exit code 0: found by the shipped name (among the entries of
+// this process only), else, when it was started under another name, by its own process id. Returns
+// only when even that failed.
 bool TerminateSelf();
+// This process's name in the process list (what IsProcessRunning compares), or the shipped name
+// when it cannot be found.
+std::string OwnProcessName();

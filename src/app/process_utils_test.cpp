@@ -58,14 +58,16 @@ TEST(ProcessUtils, MissingNameIsNotRunningAndNeedsNoTermination) {
   EXPECT_TRUE(TerminateProcessByName(missing));
 }
 
-TEST(TerminateSelf, NeverEndsAnotherProcessOfTheAgentsName) {
+TEST(TerminateSelf, EndsItsOwnProcessWhateverItIsCalledAndNeverAnother) {
   if (!SleepingChild::Supported()) GTEST_SKIP() << "no program to run as a child";
   TempDir dir;
   SleepingChild other;
   ASSERT_TRUE(other.Start(dir.path(), kAgentExecutableName));
-  // This test program is not named like the agent: nothing of ours matches, so nothing ends.
-  EXPECT_TRUE(TerminateSelf());
-  EXPECT_TRUE(IsProcessRunning(kAgentExecutableName));
+  // This test program is not named like the agent (as a renamed copy is not): its own process
+  // ends all the same, by its id, with status 0.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(TerminateSelf(), ::testing::ExitedWithCode(0), "ending it by its id");
+  EXPECT_TRUE(IsProcessRunning(kAgentExecutableName)) << "another process of the agent's name";
 }
 
 }  // namespace

@@ -49,10 +49,10 @@ void CollectWorker::ApplyCollectConfig(const s_CloudQscx_Rsp& response) {
 
 void CollectWorker::AddSummaryLine(const std::string& line) {
   runSummary += line;
-  record->SummaryLine(line);
+  recorder->SummaryLine(line);
 }
 
-bool CollectWorker::BlockingProcessRunning() {
+bool CollectWorker::BlockingProcessRunning(std::string* found) {
   for (const std::string& name : processList) {
     std::string tested = name;
     bool running = IsProcessRunning(tested);
@@ -61,8 +61,7 @@ bool CollectWorker::BlockingProcessRunning() {
       running = IsProcessRunning(tested);
     }
     if (running) {
-      aprintf1("ns: %s", tested.c_str());
-      aprintf1("\n");
+      if (found != nullptr) *found = tested;
       return true;
     }
   }

@@ -1,7 +1,6 @@
 #include "diag/aprintf.h"
 
 #include <spdlog/sinks/null_sink.h>
-#include <spdlog/sinks/rotating_file_sink.h>
 #include <spdlog/sinks/stdout_sinks.h>
 #include <spdlog/spdlog.h>
 
@@ -10,6 +9,10 @@
 #include <memory>
 #include <mutex>
 #include <vector>
+
+#include "diag/log_file.h"
+#include "platform/own_file.h"
+#include "platform/paths.h"
 
 namespace {
 
@@ -20,6 +23,8 @@ struct DiagnosticState {
   std::mutex mutex;
   std::shared_ptr<spdlog::logger> logger;
   std::function<void(const std::string&)> observer;
+  std::shared_ptr<LogFileSink> file;
+  std::string openProblem;
 };
 
 DiagnosticState& State() {
@@ -70,20 +75,42 @@ void aprintf1(const char* format, ...) {
   va_end(args);
 }
 
-void OpenDiagnosticLog(const std::string& directory) {
-  std::shared_ptr<spdlog::logger> logger;
-  try {
-    auto sink = std::make_shared<spdlog::sinks::rotating_file_sink_mt>(
-        directory + "log/quillmark.log", kMaxLogFileBytes, kKeptLogFiles);
-    logger = std::make_shared<spdlog::logger>("quillmark", sink);
-    logger->set_pattern("%Y-%m-%d %H:%M:%S.%e [%t] %v");
-  } catch (const spdlog::spdlog_ex& e) {
-    std::fprintf(stderr, "quillmark: cannot open the log file: %s\n", e.what());
-    return;
-  }
+bool OpenDiagnosticLog(const std::string& directory, std::string* setAside) {
+  // The folder is made when missing (the package makes it; a folder of the agent's own does not
+  // have one yet).
+  CreateOwnFolder(directory + "log");
+  const std::string path = directory + "log" + kPathSeparator + "quillmark.log";
+  std::string error;
+  std::string aside;
+  std::shared_ptr<LogFileSink> sink =
+      LogFileSink::Open(path, kMaxLogFileBytes, kKeptLogFiles, error, aside);
+  if (setAside != nullptr) *setAside = aside;
   DiagnosticState& state = State();
   std::lock_guard<std::mutex> lock(state.mutex);
+  if (!sink) {
+    state.openProblem =
+        "the log file " + OwnFileShownPath(path) + " cannot be opened (" + error + ")";
+    std::fprintf(stderr, "quillmark: %s: the log's lines go to standard error\n",
+                 state.openProblem.c_str());
+    return false;
+  }
+  auto logger = std::make_shared<spdlog::logger>("quillmark", sink);
+  logger->set_pattern("%Y-%m-%d %H:%M:%S.%e [%t] %v");
   state.logger = logger;
+  state.file = sink;
+  state.openProblem.clear();
+  return true;
+}
+
+std::string DiagnosticLogProblem() {
+  DiagnosticState& state = State();
+  std::shared_ptr<LogFileSink> file;
+  {
+    std::lock_guard<std::mutex> lock(state.mutex);
+    if (!state.openProblem.empty()) return state.openProblem;
+    file = state.file;
+  }
+  return file ? file->Problem() : std::string();
 }
 
 void DiscardDiagnosticLines() {
@@ -92,6 +119,7 @@ void DiscardDiagnosticLines() {
   DiagnosticState& state = State();
   std::lock_guard<std::mutex> lock(state.mutex);
   state.logger = logger;
+  state.file.reset();
 }
 
 void SetDiagnosticLineObserver(std::function<void(const std::string&)> observer) {

@@ -13,9 +13,15 @@
 
 void aprintf1(const char* format, ...) QM_PRINTF_FORMAT(1, 2);
 
-// Opens log/quillmark.log below `directory` (size-rotated). Lines written before this call, or
-// when the file cannot be opened, go to standard error.
-void OpenDiagnosticLog(const std::string& directory);
+// Opens log/quillmark.log below `directory` (size-rotated; see diag/log_file.h). Lines written
+// before this call, or when the file cannot be opened, go to standard error. False when it cannot
+// be opened; DiagnosticLogProblem() then says why (also on standard error). `setAside`, when
+// given, names where a file that stood in the log's way (a link, a folder) was moved.
+bool OpenDiagnosticLog(const std::string& directory, std::string* setAside = nullptr);
+
+// What kept the log's lines from the log file: it could not be opened, or a write or a rotation
+// failed later (the lines then go to standard error). Empty while the log file takes them.
+std::string DiagnosticLogProblem();
 
 // Lines from now on go nowhere (the observer below still sees them): for `--check`, whose report
 // gives every reason itself and which writes no file.

@@ -2,6 +2,7 @@
 // systemd unit reports the run to the journal instead, so these do nothing there.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -13,10 +14,18 @@ inline constexpr uint32_t kEventRunWithFailures = 1001;  // %1 failures, %2 deta
 inline constexpr uint32_t kEventStartFailed = 1002;      // %1 reason
 inline constexpr uint32_t kEventRunStopped = 1003;       // %1 signal or command, %2 details
 inline constexpr uint32_t kEventAnotherAgent = 1004;     // %1 process id of the running agent
+inline constexpr uint32_t kEventNoTaxpayer = 1005;       // %1 why, %2 details
+inline constexpr uint32_t kEventOwnFileProblem = 1006;   // %1 what went wrong with which file
 
 enum class EventType { kInformation, kWarning, kError };
 
-// Reports one event with insertion strings in the ANSI code page. False when the event could not
-// be reported (e.g. the source cannot be opened); Linux: nothing is done and the result is true.
+// ReportEvent refuses an insertion string of more than 31,839 characters, and the event with it:
+// each string is cut to this many UTF-16 characters (at a character boundary, with a note of what
+// was cut) before it is reported.
+inline constexpr size_t kMaxEventInsertionChars = 30000;
+
+// Reports one event with insertion strings in the ANSI code page. False with the system's reason
+// in `error` (when given) when the event could not be reported (e.g. the source cannot be opened);
+// Linux: nothing is done and the result is true.
 bool ReportToEventLog(uint32_t messageId, EventType type,
-                      const std::vector<std::string>& insertions);
+                      const std::vector<std::string>& insertions, std::string* error = nullptr);

@@ -1,6 +1,5 @@
 #include "platform/directory.h"
 #include "platform/file_read.h"
-#include "platform/file_write.h"
 #include "platform/paths.h"
 
 #include <gtest/gtest.h>
@@ -111,38 +110,6 @@ TEST(Files, BoundedReadTakesRegularFilesUpToTheLimitAndLogsOrReportsTheRest) {
     EXPECT_EQ(reason, c.reason == nullptr ? "" : c.reason);
     EXPECT_EQ(log.lines().size(), c.logged ? 1u : 0u) << "only ExamineFile without a reason logs";
   }
-}
-
-TEST(Files, ReplaceFileContentsSwapsTheWholeFileAndLeavesNoTemporary) {
-  TempDir dir;
-  const std::string path = dir.File("record.json");
-  std::string error;
-  ASSERT_TRUE(ReplaceFileContents(path, "first, and longer than the second", error)) << error;
-  ASSERT_TRUE(ReplaceFileContents(path, "second", error)) << error;
-  std::string contents;
-  ASSERT_TRUE(ReadBoundedFile(path, 1024, contents));
-  EXPECT_EQ(contents, "second");
-  std::vector<DirectoryEntry> entries;
-  ASSERT_TRUE(ListDirectory(dir.path(), entries));
-  EXPECT_EQ(entries.size(), 3u) << "only . .. and the file";
-
-  // A folder that does not exist: an error, and nothing is left behind.
-  EXPECT_FALSE(ReplaceFileContents(dir.File("missing") + kPathSeparator + "x.json", "x", error));
-  EXPECT_FALSE(error.empty());
-  ASSERT_TRUE(ListDirectory(dir.path(), entries));
-  EXPECT_EQ(entries.size(), 3u) << "only . .. and the file";
-}
-
-TEST(Files, AppendToFileCreatesThenAppends) {
-  TempDir dir;
-  const std::string path = dir.File("runs.jsonl");
-  std::string error;
-  ASSERT_TRUE(AppendToFile(path, "one\n", error)) << error;
-  ASSERT_TRUE(AppendToFile(path, "two\n", error)) << error;
-  std::string contents;
-  ASSERT_TRUE(ReadBoundedFile(path, 1024, contents));
-  EXPECT_EQ(contents, "one\ntwo\n");
-  EXPECT_FALSE(AppendToFile(dir.File("missing") + kPathSeparator + "x", "x", error));
 }
 
 TEST(Files, RelativeNamesAreTakenInTheProgramsFolder) {

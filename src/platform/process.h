@@ -37,3 +37,7 @@ ShutdownPrivilegeResult EnableShutdownPrivilegeOfSelf();
 bool TerminateProcessById(uint32_t pid, uint32_t exitCode);
 
 uint32_t CurrentProcessId();
+
+// Ends the calling process at once with `exitCode` (C streams flushed first), whatever it is
+// called; no static destructors run. Does not return.
+[[noreturn]] void EndOwnProcess(uint32_t exitCode);

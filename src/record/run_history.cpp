@@ -1,14 +1,15 @@
 #include "record/run_history.h"
 
-#include "platform/file_read.h"
-#include "platform/file_version.h"
+#include "codec/text.h"
 #include "platform/file_write.h"
+#include "platform/own_file.h"
+#include "record/record_files.h"
 #include "record/run_record_json.h"
 
 namespace {
 
 // The lines of `text`, each with its line feed; a last line without one is kept as it is (an
-// append cut short by a crash, which the reader then skips as damaged).
+// append cut short by a crash, which the readers skip as damaged).
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
   size_t start = 0;
@@ -21,39 +22,61 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
+// A whole line that holds a run record (of this format or a newer one, which is kept too).
+bool IsRecordLine(const std::string& line) {
+  if (line.empty() || line.back() != '\n') return false;
+  RunRecord record;
+  std::string error;
+  bool newer = false;
+  return ParseRunRecord(line, record, error, &newer) || newer;
+}
+
+std::string Joined(const std::vector<std::string>& lines, size_t from) {
+  std::string text;
+  for (size_t i = from; i < lines.size(); ++i) text += lines[i];
+  return text;
+}
+
 }  // namespace
 
-RunRecordFileState ReadRunRecordFile(const std::string& path, RunRecord& record,
-                                     std::string& error) {
-  std::string text, reason;
-  if (!ReadBoundedFile(path, kLastRunFileLimit, text, FileTrust::kAny, &reason)) {
-    if (reason == kMissingFileReason) return RunRecordFileState::kMissing;
-    LogUnreadFile(path, reason);
-    return RunRecordFileState::kUnreadable;
-  }
-  return ParseRunRecord(text, record, error) ? RunRecordFileState::kRead
-                                             : RunRecordFileState::kDamaged;
-}
-
-bool AppendRunToHistory(const std::string& path, const RunRecord& record, std::string& error) {
-  return AppendToFile(path, RunRecordLine(record), error);
-}
-
-bool TrimRunHistory(const std::string& path, size_t maxRuns, size_t maxBytes, std::string& error) {
-  std::string text;
-  bool oversized = false;
-  if (!ReadBoundedFile(path, kHistoryFileLimit, text)) {
-    FileVersion version;
-    if (!ReadFileVersion(path, version)) return true;  // no history yet
-    if (version.size <= kHistoryFileLimit) {
-      error = "cannot read the history";
+bool AddRunToHistory(const std::string& path, const RunRecord& record, std::string& error,
+                     std::string& setAside, size_t maxRuns, size_t maxBytes) {
+  setAside.clear();
+  const std::string line = RunRecordLine(record);
+  OwnFileLock lock;
+  const std::string lockPath = path + ".lock";
+  OwnFileStatus lockStatus;
+  if (!lock.Lock(lockPath, error, &lockStatus)) {
+    std::string movedTo;
+    if (lockStatus != OwnFileStatus::kNotAFile || !SetDamagedFileAside(lockPath, movedTo, error) ||
+        !lock.Lock(lockPath, error)) {
+      error = "cannot lock " + lockPath + " (" + error + ")";
       return false;
     }
-    // Larger than any reader accepts: start afresh rather than keep a file nobody can read.
-    text.clear();
-    oversized = true;
   }
-  const std::vector<std::string> lines = Lines(text);
+
+  std::string text;
+  std::string readError;
+  const OwnFileStatus read = ReadOwnFile(path, kHistoryFileLimit, text, readError);
+  if (read == OwnFileStatus::kFailed) {
+    // Unreadable as it stands: the run goes in all the same, the cut waits for a later run.
+    return AppendLineToFile(path, line, error) == OwnFileStatus::kOk;
+  }
+  bool setOldAside = read == OwnFileStatus::kNotAFile || read == OwnFileStatus::kTooLarge;
+  std::vector<std::string> lines;
+  for (std::string& old : Lines(text)) {
+    if (IsRecordLine(old)) {
+      lines.push_back(std::move(old));
+    } else {
+      setOldAside = true;  // kept aside for support; the new history holds the good lines
+    }
+  }
+  if (setOldAside && !SetDamagedFileAside(path, setAside, error)) {
+    error = "cannot set the damaged history aside (" + error + ")";
+    return false;
+  }
+  lines.push_back(line);
+
   size_t keep = 0;
   size_t bytes = 0;
   while (keep < lines.size() && keep < maxRuns &&
@@ -61,20 +84,21 @@ bool TrimRunHistory(const std::string& path, size_t maxRuns, size_t maxBytes, st
     bytes += lines[lines.size() - 1 - keep].size();
     ++keep;
   }
-  if (keep == lines.size() && !oversized) return true;
-  std::string kept;
-  kept.reserve(bytes);
-  for (size_t i = lines.size() - keep; i < lines.size(); ++i) kept += lines[i];
-  return ReplaceFileContents(path, kept, error);
+  if (keep == 0) keep = 1;  // a run is never dropped from the history it was added to
+  if (!setOldAside && keep == lines.size()) {
+    return AppendLineToFile(path, line, error) == OwnFileStatus::kOk;
+  }
+  return ReplaceFileContents(path, Joined(lines, lines.size() - keep), error);
 }
 
 bool ReadRunHistory(const std::string& path, RunHistory& history, std::string& error) {
   history = RunHistory();
-  std::string text, reason;
-  if (!ReadBoundedFile(path, kHistoryFileLimit, text, FileTrust::kAny, &reason)) {
-    if (reason == kMissingFileReason) return true;
-    LogUnreadFile(path, reason);
-    error = "cannot read " + path;
+  std::string text;
+  std::string reason;
+  const OwnFileStatus status = ReadOwnFile(path, kHistoryFileLimit, text, reason);
+  if (status == OwnFileStatus::kMissing) return true;
+  if (status != OwnFileStatus::kOk) {
+    error = "the history " + AnsiToUtf8(path) + " cannot be read: " + AnsiToUtf8(reason);
     return false;
   }
   for (const std::string& line : Lines(text)) {

@@ -10,30 +10,26 @@
 // The history keeps the newest runs within both bounds.
 inline constexpr size_t kHistoryRuns = 100;
 inline constexpr size_t kHistoryBytes = size_t{8} << 20;
-// Files the readers accept: far above what the writers leave.
-inline constexpr size_t kLastRunFileLimit = size_t{4} << 20;
+// A history file the readers accept: far above what the writers leave.
 inline constexpr size_t kHistoryFileLimit = size_t{16} << 20;
 
-enum class RunRecordFileState { kRead, kMissing, kUnreadable, kDamaged };
-
-// Reads and parses the run record file `path` (last-run.json) into `record`. A file that exists
-// but cannot be read is logged ("file not read, ..."); a damaged one has the parser's `error`.
-RunRecordFileState ReadRunRecordFile(const std::string& path, RunRecord& record,
-                                     std::string& error);
-
-// Appends the run as one line; false with `error` when it could not be written.
-bool AppendRunToHistory(const std::string& path, const RunRecord& record, std::string& error);
-
-// Cuts the history to the newest `maxRuns` runs within `maxBytes`. The shortened history is
-// written beside it and renamed over it, so a crash leaves the old file or the new one, never
-// none. True when nothing had to be done or the cut worked.
-bool TrimRunHistory(const std::string& path, size_t maxRuns, size_t maxBytes, std::string& error);
+// Adds the run as one line to the history `path` and cuts the history to the newest `maxRuns`
+// runs within `maxBytes`. Every writer of the history does so holding the lock file
+// "<path>.lock", so no line another process adds meanwhile is lost to a cut. A history that cannot
+// be used as it stands (a link or no regular file at its name, over kHistoryFileLimit, or with
+// lines that are no record) is set aside, kept, and a new one is written with its good lines and
+// this run: the run is in the history whatever the old file was. `setAside` tells where an old
+// history went (empty when none was set aside). False with `error` when the run could not be
+// written.
+bool AddRunToHistory(const std::string& path, const RunRecord& record, std::string& error,
+                     std::string& setAside, size_t maxRuns = kHistoryRuns,
+                     size_t maxBytes = kHistoryBytes);
 
 struct RunHistory {
   std::vector<RunRecord> runs;  // oldest first
   size_t damagedLines = 0;      // lines that are not run records (skipped)
 };
 
-// False with `error` when the file exists but cannot be read; a missing file is an empty
-// history.
+// Reads the history (never through a link). A missing file is an empty history; false with
+// `error` (UTF-8) when it exists but cannot be read or is not a history file.
 bool ReadRunHistory(const std::string& path, RunHistory& history, std::string& error);

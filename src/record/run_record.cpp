@@ -13,6 +13,7 @@ struct Name {
 constexpr Name kRunStates[] = {
     {static_cast<int>(RunState::kRunning), "running"},
     {static_cast<int>(RunState::kCompleted), "completed"},
+    {static_cast<int>(RunState::kNoTaxpayer), "noTaxpayer"},
     {static_cast<int>(RunState::kCouldNotStart), "couldNotStart"},
     {static_cast<int>(RunState::kStopped), "stopped"},
     {static_cast<int>(RunState::kAnotherAgentRunning), "anotherAgentRunning"},
@@ -97,6 +98,65 @@ bool CompletedWithoutFailure(const RunRecord& record) {
   return record.state == RunState::kCompleted && record.failures == 0;
 }
 
+bool IsEndedRun(const RunRecord& record) {
+  return record.state != RunState::kRunning && record.state != RunState::kAnotherAgentRunning;
+}
+
+namespace {
+
+// Length of the UTF-8 sequence that starts at `text[i]`, or 0 when none well-formed does.
+size_t Utf8SequenceLength(const std::string& text, size_t i) {
+  const unsigned char lead = static_cast<unsigned char>(text[i]);
+  size_t length = 0;
+  uint32_t minimum = 0;
+  uint32_t codepoint = 0;
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2, minimum = 0x80, codepoint = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3, minimum = 0x800, codepoint = lead & 0x0F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4, minimum = 0x10000, codepoint = lead & 0x07;
+  } else {
+    return 0;
+  }
+  if (i + length > text.size()) return 0;
+  for (size_t k = 1; k < length; ++k) {
+    const unsigned char c = static_cast<unsigned char>(text[i + k]);
+    if ((c & 0xC0) != 0x80) return 0;
+    codepoint = (codepoint << 6) | (c & 0x3F);
+  }
+  if (codepoint < minimum || codepoint > 0x10FFFF || (codepoint >= 0xD800 && codepoint <= 0xDFFF)) {
+    return 0;
+  }
+  return length;
+}
+
+}  // namespace
+
+bool IsUtf8(const std::string& text) {
+  for (size_t i = 0; i < text.size();) {
+    const size_t length = Utf8SequenceLength(text, i);
+    if (length == 0) return false;
+    i += length;
+  }
+  return true;
+}
+
+std::string CapRecordText(const std::string& utf8) {
+  if (utf8.size() <= kMaxRecordTextBytes) return utf8;
+  static const std::string kEllipsis = "\xE2\x80\xA6";
+  const size_t room = kMaxRecordTextBytes - kEllipsis.size();
+  size_t end = 0;
+  while (end < utf8.size()) {
+    const size_t length = Utf8SequenceLength(utf8, end);
+    const size_t step = length == 0 ? 1 : length;
+    if (end + step > room) break;
+    end += step;
+  }
+  return utf8.substr(0, end) + kEllipsis;
+}
+
 const char* RunStateName(RunState state) { return NameOf(kRunStates, static_cast<int>(state)); }
 const char* TaxpayerOutcomeName(TaxpayerOutcome outcome) {
   return NameOf(kOutcomes, static_cast<int>(outcome));
@@ -131,10 +191,12 @@ std::string UtcText(int64_t secondsSinceEpoch) {
   return text;
 }
 
-std::string UtcNowText() {
+int64_t UtcNowSeconds() {
   const auto now = std::chrono::system_clock::now().time_since_epoch();
-  return UtcText(std::chrono::duration_cast<std::chrono::seconds>(now).count());
+  return std::chrono::duration_cast<std::chrono::seconds>(now).count();
 }
+
+std::string UtcNowText() { return UtcText(UtcNowSeconds()); }
 
 bool ParseUtcText(const std::string& text, int64_t& secondsSinceEpoch) {
   // Exactly "YYYY-MM-DDTHH:MM:SSZ".

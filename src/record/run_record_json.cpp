@@ -3,12 +3,20 @@
 #include <json/reader.h>
 #include <json/writer.h>
 
+#include <exception>
 #include <memory>
+#include <vector>
 
 namespace {
 
-// Bumped when a member changes meaning; a reader refuses a record of another format.
-constexpr int kRecordFormat = 1;
+// Bumped when a member changes meaning or a name is added (format 2: the state "noTaxpayer", the
+// members "executable", "recordFolder", "waiting" and "fileProblems"). A reader takes every
+// format up to its own and names a later one as written by a newer version.
+constexpr int kRecordFormat = 2;
+constexpr int kOldestRecordFormat = 1;
+// A record nests four levels deep; anything much deeper is not a record (and jsoncpp's reader
+// throws beyond its own limit).
+constexpr int kMaxNesting = 16;
 
 Json::Value TaxpayerToJson(const TaxpayerRecord& t) {
   Json::Value value(Json::objectValue);
@@ -46,7 +54,20 @@ class MemberReader {
     const Json::Value& v = object_[name];
     if (v.isNull() && !required) return true;
     if (!v.isString()) return Wrong(name, "a text");
+    if (!IsUtf8(v.asString())) return Wrong(name, "UTF-8");
     out = v.asString();
+    return true;
+  }
+  // An array of UTF-8 texts.
+  bool Texts(const char* name, std::vector<std::string>& out, bool required = true) {
+    const Json::Value& list = object_[name];
+    if (list.isNull() && !required) return true;
+    if (!list.isArray()) return Wrong(name, "an array");
+    for (const Json::Value& item : list) {
+      if (!item.isString()) return Wrong(name, "an array of texts");
+      if (!IsUtf8(item.asString())) return Wrong(name, "an array of UTF-8 texts");
+      out.push_back(item.asString());
+    }
     return true;
   }
   bool Flag(const char* name, bool& out, bool required = true) {
@@ -112,13 +133,7 @@ bool TaxpayerFromJson(const Json::Value& value, size_t index, TaxpayerRecord& t,
   } else {
     return r.Wrong("fetchDecision", "a known name");
   }
-  const Json::Value& lines = value["summaryLines"];
-  if (!lines.isArray()) return r.Wrong("summaryLines", "an array");
-  for (const Json::Value& line : lines) {
-    if (!line.isString()) return r.Wrong("summaryLines", "an array of texts");
-    t.summaryLines.push_back(line.asString());
-  }
-  return true;
+  return r.Texts("summaryLines", t.summaryLines);
 }
 
 std::string WriteJson(const Json::Value& value, const char* indentation) {
@@ -135,6 +150,9 @@ Json::Value RunRecordToJson(const RunRecord& record) {
   value["format"] = kRecordFormat;
   value["version"] = record.version;
   value["pid"] = record.pid;
+  if (!record.executable.empty()) value["executable"] = record.executable;
+  if (!record.recordFolder.empty()) value["recordFolder"] = record.recordFolder;
+  if (record.revision > 0) value["revision"] = static_cast<Json::Int64>(record.revision);
   value["started"] = record.started;
   value["ended"] = record.ended.empty() ? Json::Value() : Json::Value(record.ended);
   value["durationSeconds"] = static_cast<Json::Int64>(record.durationSeconds);
@@ -145,10 +163,20 @@ Json::Value RunRecordToJson(const RunRecord& record) {
   for (const TaxpayerRecord& t : record.taxpayers) list.append(TaxpayerToJson(t));
   value["failures"] = static_cast<Json::Int64>(record.failures);
   value["runLog"] = RunLogStateName(record.runLog);
+  if (!record.waitingFor.empty()) {
+    value["waiting"]["process"] = record.waitingFor;
+    value["waiting"]["since"] = record.waitingSince;
+  }
+  if (!record.fileProblems.empty()) {
+    Json::Value& problems = value["fileProblems"] = Json::Value(Json::arrayValue);
+    for (const std::string& problem : record.fileProblems) problems.append(problem);
+  }
   return value;
 }
 
-bool RunRecordFromJson(const Json::Value& value, RunRecord& record, std::string& error) {
+bool RunRecordFromJson(const Json::Value& value, RunRecord& record, std::string& error,
+                       bool* newerFormat) {
+  if (newerFormat != nullptr) *newerFormat = false;
   if (!value.isObject()) {
     error = "not a JSON object";
     return false;
@@ -156,14 +184,28 @@ bool RunRecordFromJson(const Json::Value& value, RunRecord& record, std::string&
   MemberReader r(value, "", error);
   int format = 0;
   if (!r.Number("format", format)) return false;
-  if (format != kRecordFormat) {
-    error = "format " + std::to_string(format) + " is not " + std::to_string(kRecordFormat);
+  if (format > kRecordFormat) {
+    if (newerFormat != nullptr) *newerFormat = true;
+    error = "written by a newer version of Quillmark (record format " + std::to_string(format) +
+            "; this version reads formats up to " + std::to_string(kRecordFormat) + ")";
     return false;
   }
+  if (format < kOldestRecordFormat) return r.Wrong("format", "a known format");
   RunRecord read;
+  const Json::Value& waiting = value["waiting"];
+  if (!waiting.isNull()) {
+    if (!waiting.isObject()) return r.Wrong("waiting", "an object");
+    MemberReader w(waiting, "waiting.", error);
+    if (!w.Text("process", read.waitingFor) || !w.Text("since", read.waitingSince)) return false;
+    int64_t seconds = 0;
+    if (!ParseUtcText(read.waitingSince, seconds)) return w.Wrong("since", "a UTC time");
+  }
   if (!r.Text("version", read.version) || !r.Number("pid", read.pid) ||
-      !r.Text("started", read.started) || !r.Text("ended", read.ended, false) ||
-      !r.Number("durationSeconds", read.durationSeconds) ||
+      !r.Text("executable", read.executable, false) ||
+      !r.Text("recordFolder", read.recordFolder, false) ||
+      !r.Number("revision", read.revision, false) ||
+      !r.Texts("fileProblems", read.fileProblems, false) || !r.Text("started", read.started) ||
+      !r.Text("ended", read.ended, false) || !r.Number("durationSeconds", read.durationSeconds) ||
       !r.Name("state", read.state, RunStateFromName) || !r.Text("reason", read.reason, false) ||
       !r.Number("taxpayersFound", read.taxpayersFound) || !r.Number("failures", read.failures) ||
       !r.Name("runLog", read.runLog, RunLogStateFromName)) {
@@ -195,17 +237,27 @@ std::string RunRecordLine(const RunRecord& record) {
   return WriteJson(RunRecordToJson(record), "");
 }
 
-bool ParseRunRecord(const std::string& text, RunRecord& record, std::string& error) {
+bool ParseRunRecord(const std::string& text, RunRecord& record, std::string& error,
+                    bool* newerFormat) {
+  if (newerFormat != nullptr) *newerFormat = false;
   Json::CharReaderBuilder builder;
   builder["collectComments"] = false;
+  builder["allowComments"] = false;
   builder["failIfExtra"] = true;
   builder["rejectDupKeys"] = true;
+  builder["stackLimit"] = kMaxNesting;
   std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
   Json::Value value;
   std::string parseError;
-  if (!reader->parse(text.data(), text.data() + text.size(), &value, &parseError)) {
-    error = "not JSON";
+  try {
+    if (!reader->parse(text.data(), text.data() + text.size(), &value, &parseError)) {
+      error = "not JSON";
+      return false;
+    }
+  } catch (const std::exception&) {
+    // The reader throws when the nesting goes beyond stackLimit.
+    error = "not JSON (nested deeper than " + std::to_string(kMaxNesting) + " levels)";
     return false;
   }
-  return RunRecordFromJson(value, record, error);
+  return RunRecordFromJson(value, record, error, newerFormat);
 }

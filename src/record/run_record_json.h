@@ -8,8 +8,11 @@
 #include "record/run_record.h"
 
 Json::Value RunRecordToJson(const RunRecord& record);
-// False with `error` saying what is wrong when `value` is not a run record of this form.
-bool RunRecordFromJson(const Json::Value& value, RunRecord& record, std::string& error);
+// False with `error` saying what is wrong when `value` is not a run record of this form; a record
+// of a later format than this version knows sets `newerFormat` (when given) instead of being
+// called damaged.
+bool RunRecordFromJson(const Json::Value& value, RunRecord& record, std::string& error,
+                       bool* newerFormat = nullptr);
 
 // Indented text with a final line feed (last-run.json), and one line with its line feed (the
 // history). Both are UTF-8 with the characters unescaped.
@@ -20,5 +23,7 @@ std::string RunRecordLine(const RunRecord& record);
 // last-run.json and the JSON reports of `--status` and `--check`.
 std::string IndentedJsonText(const Json::Value& value);
 
-// Parses one record from text; false with `error` when it is not JSON or not a run record.
-bool ParseRunRecord(const std::string& text, RunRecord& record, std::string& error);
+// Parses one record from text; false with `error` when it is not JSON (nesting too deep included)
+// or not a run record, or with `newerFormat` set as for RunRecordFromJson.
+bool ParseRunRecord(const std::string& text, RunRecord& record, std::string& error,
+                    bool* newerFormat = nullptr);

@@ -3,51 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "cloud/testing/log_capture.h"
-#include "platform/file_read.h"
-#include "platform/file_write.h"
-#include "platform/process.h"
-#include "record/run_history.h"
 #include "record/run_record_json.h"
-#include "record/run_recorder.h"
-#include "testsupport/agent_process.h"
-#include "testsupport/temp_dir.h"
-#include "testsupport/write_file.h"
+#include "record/run_text.h"
+#include "record/testing/sample_record.h"
 
 namespace {
-
-RunRecord SampleRecord() {
-  RunRecord r;
-  r.version = "5.0.0.5";
-  r.pid = 4242;
-  r.started = "2026-12-16T09:30:00Z";
-  r.ended = "2026-12-16T09:31:05Z";
-  r.durationSeconds = 65;
-  r.state = RunState::kCompleted;
-  r.taxpayersFound = 2;
-  TaxpayerRecord a;
-  a.taxNo = "91330106MA2H3K7Q5X";
-  a.outcome = TaxpayerOutcome::kTasksFailed;
-  a.configReceived = a.authorised = true;
-  a.authData = "1";
-  a.fetchDecisionAsked = a.fetchDecisionReceived = true;
-  a.tasksDone = 2;
-  a.tasksFailed = 1;
-  a.bytesUploaded = 123456;
-  a.uploadsCompressed = 1;
-  a.summaryLines = {"91330106MA2H3K7Q5X 请求中台错误： 超时；"};
-  a.summaryLinesOmitted = 3;
-  TaxpayerRecord b;
-  b.taxNo = "92440300MA5FQ2RT8C";
-  b.machineNo = 1;
-  b.outcome = TaxpayerOutcome::kNotAuthorised;
-  b.configReceived = true;
-  b.authData = "0";
-  r.taxpayers = {a, b};
-  r.failures = 4;
-  r.runLog = RunLogState::kSent;
-  return r;
-}
 
 TEST(RunRecord, JsonKeepsEveryFieldAndTheChineseTextsUnescaped) {
   const RunRecord r = SampleRecord();
@@ -62,6 +22,22 @@ TEST(RunRecord, JsonKeepsEveryFieldAndTheChineseTextsUnescaped) {
   EXPECT_EQ(back.taxpayers[0].summaryLinesOmitted, 3);
   EXPECT_EQ(back.taxpayers[1].outcome, TaxpayerOutcome::kNotAuthorised);
   EXPECT_FALSE(back.taxpayers[1].fetchDecisionAsked);
+  EXPECT_EQ(back.waitingFor, "notepad.exe");
+  EXPECT_EQ(back.revision, 7);
+  EXPECT_EQ(back.fileProblems, r.fileProblems);
+}
+
+TEST(RunRecord, ARecordOfTheFirstFormatIsStillRead) {
+  // As version 5.0.0.5 wrote it before the record had its second format.
+  const std::string first =
+      "{\"durationSeconds\":4,\"ended\":\"2026-12-16T12:38:11Z\",\"failures\":0,\"format\":1,"
+      "\"pid\":32578,\"runLog\":\"notNeeded\",\"started\":\"2026-12-16T12:38:06Z\",\"state\":"
+      "\"completed\",\"taxpayers\":[],\"taxpayersFound\":0,\"version\":\"5.0.0.5\"}\n";
+  RunRecord record;
+  std::string error;
+  ASSERT_TRUE(ParseRunRecord(first, record, error)) << error;
+  EXPECT_EQ(record.pid, 32578u);
+  EXPECT_TRUE(record.executable.empty());
 }
 
 TEST(RunRecord, AReaderRefusesWhatIsNotARecordAndSaysWhy) {
@@ -75,25 +51,72 @@ TEST(RunRecord, AReaderRefusesWhatIsNotARecordAndSaysWhy) {
   const struct {
     std::string text;
     const char* error;
+    bool newer;
   } cases[] = {
-      {"", "not JSON"},
-      {good.substr(0, good.size() / 2), "not JSON"},
-      {"[1]", "not a JSON object"},
-      {with("\"format\":1", "\"format\":2"), "format 2 is not 1"},
-      {with("\"state\":\"completed\"", "\"state\":\"fine\""), "\"state\" is not a known name"},
-      {with("\"pid\":4242", "\"pid\":-1"), "\"pid\" is not in range"},
+      {"", "not JSON", false},
+      {good.substr(0, good.size() / 2), "not JSON", false},
+      {"[1]", "not a JSON object", false},
+      // Nesting of any depth: jsoncpp's reader throws beyond its stack limit; never past here.
+      {std::string(2000, '[') + std::string(2000, ']'), "nested deeper than 16 levels", false},
+      {with("\"taxpayers\":[", "\"taxpayers\":[" + std::string(5000, '[')),
+       "nested deeper than 16 levels", false},
+      {"// a comment\n" + good, "not JSON", false},
+      {with("\"format\":2", "\"format\":3"),
+       "written by a newer version of Quillmark (record format 3", true},
+      {with("\"format\":2", "\"format\":0"), "\"format\" is not a known format", false},
+      {with("\"state\":\"completed\"", "\"state\":\"fine\""), "\"state\" is not a known name",
+       false},
+      {with("\"pid\":4242", "\"pid\":-1"), "\"pid\" is not in range", false},
       {with("\"started\":\"2026-12-16T09:30:00Z\"", "\"started\":\"yesterday\""),
-       "\"started\" is not a UTC time"},
+       "\"started\" is not a UTC time", false},
       {with("\"tasksDone\":2", "\"tasksDone\":\"2\""),
-       "\"taxpayers[0].tasksDone\" is not a whole number"},
+       "\"taxpayers[0].tasksDone\" is not a whole number", false},
       {with("\"summaryLines\":[", "\"summaryLines\":[1,"),
-       "\"taxpayers[0].summaryLines\" is not an array of texts"},
+       "\"taxpayers[0].summaryLines\" is not an array of texts", false},
+      // Texts of another encoding (GBK bytes, a lone continuation byte, an encoded surrogate).
+      {with("\"taxNo\":\"91330106MA2H3K7Q5X\"", "\"taxNo\":\"\xD6\xD0\xCE\xC4\""),
+       "\"taxpayers[0].taxNo\" is not UTF-8", false},
+      {with("\"summaryLines\":[", "\"summaryLines\":[\"\x80\","),
+       "\"taxpayers[0].summaryLines\" is not an array of UTF-8 texts", false},
+      {with("\"version\":\"5.0.0.5\"", "\"version\":\"\xED\xA0\x80\""), "\"version\" is not UTF-8",
+       false},
+      {with("\"waiting\":{", "\"waiting\":{\"x\":1,"), "", false},
+      {with("\"since\":\"2026-12-16T09:30:30Z\"", "\"since\":\"soon\""),
+       "\"waiting.since\" is not a UTC time", false},
   };
   for (const auto& c : cases) {
     RunRecord record;
     std::string error;
-    EXPECT_FALSE(ParseRunRecord(c.text, record, error)) << c.text;
-    EXPECT_NE(error.find(c.error), std::string::npos) << error << " for " << c.text;
+    bool newer = !c.newer;
+    const bool parsed = ParseRunRecord(c.text, record, error, &newer);
+    if (std::string(c.error).empty()) {  // an unknown member is no fault
+      EXPECT_TRUE(parsed) << error;
+      continue;
+    }
+    EXPECT_FALSE(parsed) << c.text.substr(0, 200);
+    EXPECT_NE(error.find(c.error), std::string::npos) << error << " for " << c.text.substr(0, 200);
+    EXPECT_EQ(newer, c.newer) << error;
+  }
+}
+
+TEST(RunRecord, TextsAreCutAtACharacterBoundaryWithinTheBound) {
+  EXPECT_EQ(CapRecordText("short"), "short");
+  const std::string exact(kMaxRecordTextBytes, 'x');
+  EXPECT_EQ(CapRecordText(exact), exact);
+  // Three-byte characters: the cut never falls inside one.
+  std::string chinese;
+  while (chinese.size() < 2 * kMaxRecordTextBytes) chinese += "请";
+  const std::string cut = CapRecordText(chinese);
+  EXPECT_LE(cut.size(), kMaxRecordTextBytes);
+  EXPECT_TRUE(IsUtf8(cut));
+  EXPECT_EQ(cut.substr(cut.size() - 3), "\xE2\x80\xA6");
+  EXPECT_EQ(cut.size() % 3, 0u);
+
+  for (const char* good : {"", "abc", "请求", "\xF0\x9F\x98\x80"})
+    EXPECT_TRUE(IsUtf8(good)) << good;
+  for (const char* bad :
+       {"\xC0\xAF", "\xE0\x80\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xE4\xB8", "\xFF"}) {
+    EXPECT_FALSE(IsUtf8(bad)) << bad;
   }
 }
 
@@ -111,186 +134,32 @@ TEST(RunRecord, UtcTextsRoundTripAndBadOnesAreRefused) {
   }
 }
 
-TEST(RunHistory, KeepsTheNewestRunsWithinBothBoundsAndSkipsDamagedLines) {
-  TempDir dir;
-  const std::string path = dir.File("runs.jsonl");
-  std::string error;
+TEST(RunText, AgesReadAsPeopleSayThem) {
+  const struct {
+    int64_t seconds;
+    const char* text;
+  } cases[] = {{-5, "0 s"},      {0, "0 s"},         {59, "59 s"},        {60, "1 min"},
+               {3599, "59 min"}, {3600, "1 h"},      {7500, "2 h 5 min"}, {172799, "47 h 59 min"},
+               {172800, "2 d"},  {190800, "2 d 5 h"}};
+  for (const auto& c : cases) EXPECT_EQ(DurationText(c.seconds), c.text) << c.seconds;
+
+  RunRecord r = SampleRecord();  // ended 2026-12-16T09:31:05Z
+  int64_t ended = 0;
+  ASSERT_TRUE(ParseUtcText(r.ended, ended));
+  EXPECT_EQ(WhenText(r, ended + 7500), "ended 2026-12-16T09:31:05Z, 2 h 5 min ago");
+  EXPECT_EQ(WhenText(r, ended - 3600),
+            "ended 2026-12-16T09:31:05Z, in the future (this machine's clock was set back)");
+  r.ended.clear();
+  EXPECT_EQ(WhenText(r, ended), "started 2026-12-16T09:30:00Z, 1 min ago");
+}
+
+TEST(RunText, ARunThatFoundNoTaxpayerSaysWhy) {
   RunRecord r = SampleRecord();
-  for (uint32_t pid = 1; pid <= 7; ++pid) {
-    r.pid = pid;
-    ASSERT_TRUE(AppendRunToHistory(path, r, error)) << error;
-  }
-  ASSERT_TRUE(TrimRunHistory(path, 5, kHistoryBytes, error)) << error;
-  RunHistory history;
-  ASSERT_TRUE(ReadRunHistory(path, history, error)) << error;
-  ASSERT_EQ(history.runs.size(), 5u);
-  EXPECT_EQ(history.runs.front().pid, 3u);
-  EXPECT_EQ(history.runs.back().pid, 7u);
-
-  // The byte bound: two lines' worth keeps two.
-  ASSERT_TRUE(TrimRunHistory(path, 5, RunRecordLine(r).size() * 2 + 1, error)) << error;
-  ASSERT_TRUE(ReadRunHistory(path, history, error));
-  ASSERT_EQ(history.runs.size(), 2u);
-  EXPECT_EQ(history.runs.front().pid, 6u);
-
-  // An append cut short by a crash, and a line of garbage, are skipped.
-  const std::string line = RunRecordLine(r);
-  ASSERT_TRUE(AppendToFile(path, "garbage\n" + line.substr(0, line.size() / 2), error));
-  ASSERT_TRUE(ReadRunHistory(path, history, error));
-  EXPECT_EQ(history.runs.size(), 2u);
-  EXPECT_EQ(history.damagedLines, 2u);
-
-  // No file is an empty history.
-  ASSERT_TRUE(ReadRunHistory(dir.File("none.jsonl"), history, error));
-  EXPECT_TRUE(history.runs.empty());
-  ASSERT_TRUE(TrimRunHistory(dir.File("none.jsonl"), 5, kHistoryBytes, error));
-}
-
-std::string ReadText(const std::string& path) {
-  std::string text;
-  EXPECT_TRUE(ReadBoundedFile(path, kLastRunFileLimit, text)) << path;
-  return text;
-}
-
-RunRecord ReadRecord(const std::string& path) {
-  RunRecord record;
-  std::string error;
-  EXPECT_TRUE(ParseRunRecord(ReadText(path), record, error)) << error;
-  return record;
-}
-
-TEST(RunRecorder, WritesTheRunAsItGoesAndKeepsItInTheHistoryAtTheEnd) {
-  TempDir dir;
-  LogCapture log;
-  RunRecorder recorder;
-  recorder.TaxpayerStarted("ignored before Begin", 0);
-  recorder.Begin(dir.path(), "5.0.0.5", 77);
-  RunRecord written = ReadRecord(dir.File(kLastRunFileName));
-  EXPECT_EQ(written.state, RunState::kRunning);
-  EXPECT_EQ(written.pid, 77u);
-  EXPECT_TRUE(written.taxpayers.empty());
-
-  recorder.TaxpayersFound(2);
-  recorder.TaxpayerStarted("91330106MA2H3K7Q5X", 0);
-  recorder.ConfigReceived("1");
-  recorder.FetchDecision(true);
-  recorder.Upload("R1", 1000, false, true);
-  recorder.Upload("R2", 2000, true, false);
-  recorder.SummaryLine("91330106MA2H3K7Q5X取数上传接口返回错误：超时；");
-  recorder.Upload("R2", 2000, true, true);
-  recorder.TaxpayerEnded(TaxpayerOutcome::kCollected);
-  recorder.TaxpayerStarted("92440300MA5FQ2RT8C", 1);
-  recorder.ConfigReceived("0");
-  recorder.SummaryLine("92440300MA5FQ2RT8C 未授权: 0，不能取数； ");
-  recorder.TaxpayerEnded(TaxpayerOutcome::kNotAuthorised);
-  written = ReadRecord(dir.File(kLastRunFileName));
-  EXPECT_EQ(written.state, RunState::kRunning);
-  ASSERT_EQ(written.taxpayers.size(), 2u) << "each taxpayer's end is written at once";
-
-  recorder.RunLog(RunLogState::kSent);
-  recorder.Finish(RunState::kCompleted);
-  recorder.Finish(RunState::kStopped, "SIGTERM");  // too late: the run had ended
-  recorder.TaxpayerStarted("after the end", 0);
-
-  written = ReadRecord(dir.File(kLastRunFileName));
-  EXPECT_EQ(written.state, RunState::kCompleted);
-  EXPECT_FALSE(written.ended.empty());
-  EXPECT_EQ(written.failures, 2);
-  EXPECT_EQ(written.runLog, RunLogState::kSent);
-  ASSERT_EQ(written.taxpayers.size(), 2u);
-  const TaxpayerRecord& a = written.taxpayers[0];
-  EXPECT_EQ(a.outcome, TaxpayerOutcome::kTasksFailed) << "a refused upload is a failure";
-  EXPECT_EQ(a.tasksDone, 2);
-  EXPECT_EQ(a.uploadsRefused, 1);
-  EXPECT_EQ(a.bytesUploaded, 3000);
-  EXPECT_EQ(a.uploadsCompressed, 1);
-  EXPECT_TRUE(a.authorised);
-  const TaxpayerRecord& b = written.taxpayers[1];
-  EXPECT_FALSE(b.authorised);
-  EXPECT_EQ(b.authData, "0");
-  EXPECT_EQ(b.summaryLines, std::vector<std::string>{"92440300MA5FQ2RT8C 未授权: 0，不能取数； "});
-
-  RunHistory history;
-  std::string error;
-  ASSERT_TRUE(ReadRunHistory(dir.File(kHistoryFileName), history, error));
-  ASSERT_EQ(history.runs.size(), 1u);
-  EXPECT_EQ(RunRecordLine(history.runs[0]), RunRecordLine(written));
-
-  const std::vector<std::string> expected = {
-      "run start, version 5.0.0.5, pid 77",
-      "upload of rule R1 for 91330106MA2H3K7Q5X: 1000 bytes, not compressed, accepted",
-      "upload of rule R2 for 91330106MA2H3K7Q5X: 2000 bytes, compressed, not accepted",
-      "upload of rule R2 for 91330106MA2H3K7Q5X: 2000 bytes, compressed, accepted",
-      "taxpayer 91330106MA2H3K7Q5X machine 0: tasks failed, 2 tasks done, 0 failed, 1 upload "
-      "refused, 3000 bytes uploaded (1 compressed)",
-      "taxpayer 92440300MA5FQ2RT8C machine 1: not authorised (authData \"0\")",
-      "run log sent to the log service",
-  };
-  ASSERT_GE(log.lines().size(), expected.size() + 1);
-  for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(log.lines()[i], expected[i]);
-  EXPECT_EQ(log.lines()[expected.size()].rfind("run end: completed with 2 failures; 2 taxpayers, "
-                                               "2 tasks done, 0 failed, 1 upload refused, 3000 "
-                                               "bytes uploaded (1 compressed), run log sent, ",
-                                               0),
-            0u)
-      << log.lines()[expected.size()];
-}
-
-TEST(RunRecorder, KeepsTheFirstSummaryLinesAndCountsTheRest) {
-  RunRecorder recorder;
-  recorder.Begin("", "5.0.0.5", 1);
-  recorder.TaxpayerStarted("X", 0);
-  for (size_t i = 0; i < kMaxSummaryLines + 5; ++i) recorder.SummaryLine("line；");
-  const RunRecord r = recorder.Snapshot();
-  EXPECT_EQ(r.failures, static_cast<int64_t>(kMaxSummaryLines + 5));
-  EXPECT_EQ(r.taxpayers[0].summaryLines.size(), kMaxSummaryLines);
-  EXPECT_EQ(r.taxpayers[0].summaryLinesOmitted, 5);
-}
-
-TEST(RunRecorder, ARunLeftRunningByAGoneProcessGoesToTheHistoryAsUnfinished) {
-  if (!AgentProcess::Supported()) GTEST_SKIP() << "no child processes on this platform";
-  TempDir dir;
-  // A process that has ended: its pid is free (or another program's, never an agent's).
-  AgentProcess gone;
-  ASSERT_TRUE(gone.Start("/bin/true", {}, dir.path(), dir.File("true.out")));
-  int status = -1;
-  ASSERT_TRUE(gone.Wait(10000, status));
-  RunRecord left = SampleRecord();
-  left.state = RunState::kRunning;
-  left.ended.clear();
-  left.pid = gone.pid();
-  ASSERT_TRUE(WriteFileBytes(dir.File(kLastRunFileName), RunRecordFileText(left)));
-
-  RunRecorder recorder;
-  recorder.Begin(dir.path(), "5.0.0.5", CurrentProcessId());
-  RunHistory history;
-  std::string error;
-  ASSERT_TRUE(ReadRunHistory(dir.File(kHistoryFileName), history, error));
-  ASSERT_EQ(history.runs.size(), 1u);
-  EXPECT_EQ(history.runs[0].state, RunState::kUnfinished);
-  EXPECT_EQ(history.runs[0].pid, gone.pid());
-  EXPECT_EQ(ReadRecord(dir.File(kLastRunFileName)).pid, CurrentProcessId());
-}
-
-TEST(RunRecorder, AStartThatFoundAnotherAgentLeavesAHistoryEntryOnly) {
-  TempDir dir;
-  RunRecord running = SampleRecord();
-  running.state = RunState::kRunning;
-  running.pid = 999;
-  const std::string lastRun = RunRecordFileText(running);
-  ASSERT_TRUE(WriteFileBytes(dir.File(kLastRunFileName), lastRun));
-  LogCapture log;
-  RecordAnotherAgentRunning(dir.path(), "5.0.0.5", 1000);
-  EXPECT_EQ(ReadText(dir.File(kLastRunFileName)), lastRun);
-  RunHistory history;
-  std::string error;
-  ASSERT_TRUE(ReadRunHistory(dir.File(kHistoryFileName), history, error));
-  ASSERT_EQ(history.runs.size(), 1u);
-  EXPECT_EQ(history.runs[0].state, RunState::kAnotherAgentRunning);
-  EXPECT_EQ(history.runs[0].reason, "999");
-  ASSERT_EQ(log.lines().size(), 1u);
-  EXPECT_EQ(log.lines()[0],
-            "another agent is running (process 999), this start (pid 1000) ends at once");
+  r.state = RunState::kNoTaxpayer;
+  r.reason = "no invoicing client is registered";
+  EXPECT_EQ(RunVerdictText(r),
+            "found no taxpayer, nothing was collected: no invoicing client is registered");
+  EXPECT_FALSE(CompletedWithoutFailure(r));
 }
 
 }  // namespace

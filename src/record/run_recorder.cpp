@@ -4,11 +4,14 @@
 
 #include "codec/text.h"
 #include "diag/aprintf.h"
-#include "platform/event_log.h"
+#include "platform/console.h"
 #include "platform/file_write.h"
+#include "platform/own_file.h"
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "record/run_events.h"
 #include "record/run_history.h"
+#include "record/run_log_lines.h"
 #include "record/run_record_json.h"
 #include "record/run_text.h"
 
@@ -16,53 +19,41 @@ namespace {
 
 constexpr auto kProgressWriteInterval = std::chrono::seconds(1);
 
-void LogLine(const std::string& line) {
-  aprintf1("%s", line.c_str());
+// The record's texts are UTF-8; the log, like the run summary, is in the ANSI code page.
+void LogLine(const std::string& utf8Line) {
+  aprintf1("%s", Utf8ToAnsi(utf8Line).c_str());
   aprintf1("\n");
 }
 
-// The event of a finished run: message, type and insertion strings.
-void ReportFinishedRun(const RunRecord& record) {
-  const std::string details = RunDetailsText(record);
-  switch (record.state) {
-    case RunState::kCompleted:
-      if (record.failures == 0) {
-        ReportToEventLog(kEventRunCompleted, EventType::kInformation, {details});
-      } else {
-        std::string summary;
-        for (const TaxpayerRecord& t : record.taxpayers) {
-          for (const std::string& line : t.summaryLines) summary += Utf8ToAnsi(line) + "\r\n";
-        }
-        ReportToEventLog(kEventRunWithFailures, EventType::kWarning,
-                         {std::to_string(record.failures), details, summary});
-      }
-      break;
-    case RunState::kCouldNotStart:
-      ReportToEventLog(kEventStartFailed, EventType::kError, {Utf8ToAnsi(record.reason)});
-      break;
-    case RunState::kStopped:
-      ReportToEventLog(kEventRunStopped, EventType::kWarning, {record.reason, details});
-      break;
-    default:
-      break;
-  }
+int64_t SecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start)
+      .count();
 }
 
-bool ReadLastRun(const std::string& path, RunRecord& record) {
-  std::string error;
-  return ReadRunRecordFile(path, record, error) == RunRecordFileState::kRead;
+// A path as people should look for it (the package's log folder is a link to /var/log).
+std::string Shown(const std::string& path) { return AnsiToUtf8(OwnFileShownPath(path)); }
+
+// The outside text of a record, in UTF-8 and within the record's bound.
+std::string RecordText(const std::string& ansi) { return CapRecordText(AnsiToUtf8(ansi)); }
+
+size_t KeptSummaryLines(const RunRecord& record) {
+  size_t kept = 0;
+  for (const TaxpayerRecord& t : record.taxpayers) kept += t.summaryLines.size();
+  return kept;
 }
 
 }  // namespace
 
 std::string RunRecordDirectory() { return ModuleDirectory() + "log" + kPathSeparator; }
 
-bool IsAgentProcessRunning(uint32_t pid) {
-  if (pid == 0) return false;
+bool IsAgentProcessRunning(uint32_t pid, const std::string& executable) {
+  if (pid == 0 || pid == CurrentProcessId()) return false;
   std::vector<ProcessEntry> processes;
   if (!SnapshotProcesses(processes)) return false;
   for (const ProcessEntry& entry : processes) {
-    if (entry.pid == pid) return entry.exeName == kAgentExecutableName;
+    if (entry.pid == pid) {
+      return entry.exeName == (executable.empty() ? std::string(kAgentExecutableName) : executable);
+    }
   }
   return false;
 }
@@ -72,31 +63,76 @@ RunRecorder& RunRecorder::Instance() {
   return *recorder;
 }
 
-void RunRecorder::Begin(const std::string& logDirectory, const std::string& version, uint32_t pid) {
+void RunRecorder::Begin(const std::string& logDirectory, const std::string& stateDirectory,
+                        const std::string& version, uint32_t pid, const std::string& executable) {
   std::lock_guard<std::mutex> lock(mutex_);
   active_ = true;
   finished_ = false;
   directory_ = logDirectory;
+  stateDirectory_ = logDirectory.empty() ? std::string() : stateDirectory;
   record_ = RunRecord();
   record_.version = version;
   record_.pid = pid;
+  record_.executable = RecordText(executable);
+  if (!directory_.empty()) record_.recordFolder = RecordFolderName(directory_);
   record_.started = UtcNowText();
   startedAt_ = std::chrono::steady_clock::now();
-  Log("run start, version " + version + ", pid " + std::to_string(pid));
+  lastWrite_ = std::chrono::steady_clock::time_point();
+  recordFailureNoted_ = copyFailureLogged_ = logProblemNoted_ = false;
+  noTaxpayerReason_.clear();
+  LogLine(RunStartLine(record_));
   if (!directory_.empty()) {
-    // The run before this one was killed or lost its machine: keep it in the history.
-    RunRecord previous;
-    if (ReadLastRun(directory_ + kLastRunFileName, previous) &&
-        previous.state == RunState::kRunning && previous.pid != pid &&
-        !IsAgentProcessRunning(previous.pid)) {
-      previous.state = RunState::kUnfinished;
-      std::string error;
-      if (!AppendRunToHistory(directory_ + kHistoryFileName, previous, error)) {
-        Log("run history not written, " + error + ": " + directory_ + kHistoryFileName);
-      }
-    }
+    CreateOwnFolder(directory_.substr(0, directory_.size() - 1));
+    CarryOverPreviousRecord();
   }
   Write(true);
+}
+
+void RunRecorder::CarryOverPreviousRecord() {
+  LatestRecord latest = ReadLatestRecord(directory_, stateDirectory_);
+  for (const RecordFile* file : {&latest.main, &latest.copy}) {
+    if (file->state != RecordFileState::kDamaged && file->state != RecordFileState::kNewerFormat) {
+      continue;
+    }
+    const std::string what =
+        "the run record " + Shown(file->path) +
+        (file->state == RecordFileState::kDamaged ? " was damaged (" : " was ") + file->problem +
+        (file->state == RecordFileState::kDamaged ? ")" : "");
+    std::string movedTo;
+    std::string error;
+    if (SetDamagedFileAside(file->path, movedTo, error)) {
+      NoteFileProblem(what + "; set aside as " + Shown(movedTo), false);
+    } else {
+      NoteFileProblem(what + "; it cannot be set aside (" + AnsiToUtf8(error) + ")", false);
+    }
+  }
+  if (!latest.known || latest.record.state != RunState::kRunning) return;
+  // Recorded as running, by a process that is gone (or by this process id given to an earlier
+  // process): it never ended. Only an agent that runs without the guard can still be at it.
+  const RunRecord& previous = latest.record;
+  if (previous.pid != record_.pid && IsAgentProcessRunning(previous.pid, previous.executable)) {
+    return;
+  }
+  RunRecord unfinished = previous;
+  unfinished.state = RunState::kUnfinished;
+  AddToHistoryFile(unfinished);
+}
+
+void RunRecorder::FileProblem(const std::string& problem, bool onStandardError) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  NoteFileProblem(problem, onStandardError);
+  if (active_ && !finished_) Write(true);
+}
+
+void RunRecorder::NoteFileProblem(const std::string& problem, bool onStandardError) {
+  const std::string line = OneLine(problem);
+  if (record_.fileProblems.size() < kMaxFileProblems) {
+    record_.fileProblems.push_back(CapRecordText(line));
+  }
+  LogLine(line);
+  // While the log's lines go to standard error, the line above is there already.
+  if (!onStandardError && DiagnosticLogProblem().empty()) ReportRunProblem(Utf8ToAnsi(line));
+  ReportOwnFileProblemEvent(line);
 }
 
 void RunRecorder::TaxpayersFound(int64_t count) {
@@ -106,11 +142,16 @@ void RunRecorder::TaxpayersFound(int64_t count) {
   Write(true);
 }
 
+void RunRecorder::NoTaxpayerFound(const std::string& reason) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  noTaxpayerReason_ = reason;
+}
+
 void RunRecorder::TaxpayerStarted(const std::string& taxNo, int32_t machineNo) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (!active_ || finished_) return;
   TaxpayerRecord taxpayer;
-  taxpayer.taxNo = taxNo;
+  taxpayer.taxNo = RecordText(taxNo);
   taxpayer.machineNo = machineNo;
   record_.taxpayers.push_back(std::move(taxpayer));
   Write(true);
@@ -121,7 +162,7 @@ void RunRecorder::ConfigReceived(const std::string& authData) {
   TaxpayerRecord* t = Current();
   if (t == nullptr) return;
   t->configReceived = true;
-  t->authData = AnsiToUtf8(authData);
+  t->authData = RecordText(authData);
   t->authorised = authData == "1";
 }
 
@@ -145,9 +186,7 @@ void RunRecorder::Upload(const std::string& ruleId, size_t bytes, bool compresse
   } else {
     ++t->uploadsRefused;
   }
-  Log("upload of rule " + OneLine(AnsiToUtf8(ruleId)) + " for " + t->taxNo + ": " +
-      std::to_string(bytes) + " bytes, " + (compressed ? "compressed" : "not compressed") + ", " +
-      (accepted ? "accepted" : "not accepted"));
+  LogLine(UploadLine(RecordText(ruleId), t->taxNo, bytes, compressed, accepted));
   Write(false);
 }
 
@@ -165,8 +204,9 @@ void RunRecorder::SummaryLine(const std::string& line) {
   ++record_.failures;
   TaxpayerRecord* t = Current();
   if (t == nullptr) return;
-  if (t->summaryLines.size() < kMaxSummaryLines) {
-    t->summaryLines.push_back(AnsiToUtf8(line));
+  if (t->summaryLines.size() < kMaxSummaryLines &&
+      KeptSummaryLines(record_) < kMaxRunSummaryLines) {
+    t->summaryLines.push_back(RecordText(line));
   } else {
     ++t->summaryLinesOmitted;
   }
@@ -180,7 +220,31 @@ void RunRecorder::TaxpayerEnded(TaxpayerOutcome outcome) {
     outcome = TaxpayerOutcome::kTasksFailed;
   }
   t->outcome = outcome;
-  Log("taxpayer " + TaxpayerText(*t));
+  LogLine(TaxpayerEndLine(*t));
+  Write(true);
+}
+
+void RunRecorder::PauseBegan(const std::string& process) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!active_ || finished_) return;
+  record_.waitingFor = RecordText(process);
+  record_.waitingSince = UtcNowText();
+  pausedAt_ = std::chrono::steady_clock::now();
+  Write(true);
+}
+
+void RunRecorder::StillPaused() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!active_ || finished_) return;
+  Write(false);
+}
+
+void RunRecorder::PauseEnded() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!active_ || finished_ || record_.waitingFor.empty()) return;
+  LogLine(PauseOverLine(record_.waitingFor, SecondsSince(pausedAt_)));
+  record_.waitingFor.clear();
+  record_.waitingSince.clear();
   Write(true);
 }
 
@@ -188,19 +252,8 @@ void RunRecorder::RunLog(RunLogState state) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (!active_ || finished_) return;
   record_.runLog = state;
-  switch (state) {
-    case RunLogState::kSent:
-      Log("run log sent to the log service");
-      break;
-    case RunLogState::kNotSent:
-      Log("run log not sent: the log service did not accept it");
-      break;
-    case RunLogState::kNotNeeded:
-      Log("run log not needed: nothing failed");
-      break;
-    case RunLogState::kPending:
-      break;
-  }
+  const std::string line = RunLogLine(state);
+  if (!line.empty()) LogLine(line);
   Write(true);
 }
 
@@ -208,24 +261,23 @@ void RunRecorder::Finish(RunState state, const std::string& reason) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (!active_ || finished_) return;
   finished_ = true;
-  record_.state = state;
-  record_.reason = AnsiToUtf8(reason);
+  if (state == RunState::kCompleted && !noTaxpayerReason_.empty()) {
+    record_.state = RunState::kNoTaxpayer;
+    record_.reason = RecordText(noTaxpayerReason_);
+  } else {
+    record_.state = state;
+    record_.reason = RecordText(reason);
+  }
   record_.ended = UtcNowText();
-  record_.durationSeconds = std::chrono::duration_cast<std::chrono::seconds>(
-                                std::chrono::steady_clock::now() - startedAt_)
-                                .count();
-  Log("run end: " + RunVerdictText(record_) +
-      (HasRunDetails(record_) ? "; " + RunDetailsText(record_) : std::string()));
+  record_.durationSeconds = SecondsSince(startedAt_);
+  LogLine(RunEndLine(record_));
   Write(true);
   if (!directory_.empty()) {
-    const std::string history = directory_ + kHistoryFileName;
-    std::string error;
-    if (!AppendRunToHistory(history, record_, error) ||
-        !TrimRunHistory(history, kHistoryRuns, kHistoryBytes, error)) {
-      Log("run history not written, " + error + ": " + history);
-    }
+    const size_t problems = record_.fileProblems.size();
+    AddToHistoryFile(record_);
+    if (record_.fileProblems.size() != problems) Write(true);  // the record tells it too
   }
-  ReportFinishedRun(record_);
+  ReportRunEvent(record_);
 }
 
 RunRecord RunRecorder::Snapshot() const {
@@ -240,33 +292,74 @@ TaxpayerRecord* RunRecorder::Current() {
 
 void RunRecorder::Write(bool milestone) {
   if (directory_.empty()) return;
+  if (!logProblemNoted_) {
+    const std::string problem = DiagnosticLogProblem();
+    if (!problem.empty()) {
+      logProblemNoted_ = true;
+      milestone = true;
+      NoteFileProblem(AnsiToUtf8(problem) + ": the log's lines go to standard error", true);
+    }
+  }
   const auto now = std::chrono::steady_clock::now();
   if (!milestone && now - lastWrite_ < kProgressWriteInterval) return;
   lastWrite_ = now;
-  if (record_.state == RunState::kRunning) {
-    record_.durationSeconds =
-        std::chrono::duration_cast<std::chrono::seconds>(now - startedAt_).count();
-  }
+  if (record_.state == RunState::kRunning) record_.durationSeconds = SecondsSince(startedAt_);
+  WriteFiles();
+}
+
+void RunRecorder::WriteFiles() {
+  // The copy first: it is never behind the main record, whatever becomes of that write.
+  const std::string copy = stateDirectory_ + kLastRunFileName;
+  auto writeCopy = [&] {
+    if (stateDirectory_.empty()) return;
+    std::string error;
+    if (!ReplaceFileContents(copy, RunRecordFileText(record_), error) && !copyFailureLogged_) {
+      copyFailureLogged_ = true;
+      LogLine("run record copy not written, " + AnsiToUtf8(error) + ": " + Shown(copy));
+    }
+  };
+  ++record_.revision;
+  writeCopy();
   const std::string path = directory_ + kLastRunFileName;
   std::string error;
-  if (!ReplaceFileContents(path, RunRecordFileText(record_), error) && !writeFailureLogged_) {
-    writeFailureLogged_ = true;
-    Log("run record not written, " + error + ": " + path);
+  if (ReplaceFileContents(path, RunRecordFileText(record_), error) || recordFailureNoted_) return;
+  recordFailureNoted_ = true;
+  NoteFileProblem("the run record " + Shown(path) + " cannot be written (" + AnsiToUtf8(error) +
+                      ")" + (stateDirectory_.empty() ? "" : "; its copy is " + Shown(copy)),
+                  false);
+  ++record_.revision;
+  writeCopy();
+}
+
+void RunRecorder::AddToHistoryFile(const RunRecord& record) {
+  const std::string history = directory_ + kHistoryFileName;
+  std::string error;
+  std::string setAside;
+  const bool added = AddRunToHistory(history, record, error, setAside);
+  if (!setAside.empty()) {
+    NoteFileProblem("the run history " + Shown(history) +
+                        " could not be kept as it was (a link, too large, or damaged lines); "
+                        "set aside as " +
+                        Shown(setAside),
+                    false);
+  }
+  if (!added) {
+    NoteFileProblem(
+        "the run history " + Shown(history) + " cannot be written (" + AnsiToUtf8(error) + ")",
+        false);
   }
 }
 
-// The record's texts are UTF-8; the log, like the run summary, is in the ANSI code page.
-void RunRecorder::Log(const std::string& line) { LogLine(Utf8ToAnsi(line)); }
-
-void RecordAnotherAgentRunning(const std::string& logDirectory, const std::string& version,
-                               uint32_t pid) {
-  RunRecord running;
-  const bool known = !logDirectory.empty() &&
-                     ReadLastRun(logDirectory + kLastRunFileName, running) &&
-                     running.state == RunState::kRunning;
-  const std::string other = known ? std::to_string(running.pid) : std::string("unknown");
-  LogLine("another agent is running (process " + other + "), this start (pid " +
-          std::to_string(pid) + ") ends at once");
+void RecordAnotherAgentRunning(const std::string& logDirectory, const std::string& stateDirectory,
+                               const std::string& version, uint32_t pid) {
+  std::string other = "unknown";
+  if (!logDirectory.empty()) {
+    const LatestRecord latest = ReadLatestRecord(logDirectory, stateDirectory);
+    if (latest.known && latest.record.state == RunState::kRunning) {
+      other = std::to_string(latest.record.pid);
+    }
+  }
+  LogLine(AnotherAgentLine(other, pid));
   RunRecord record;
   record.version = version;
   record.pid = pid;
@@ -274,10 +367,12 @@ void RecordAnotherAgentRunning(const std::string& logDirectory, const std::strin
   record.state = RunState::kAnotherAgentRunning;
   record.reason = other;
   if (!logDirectory.empty()) {
+    const std::string history = logDirectory + kHistoryFileName;
     std::string error;
-    if (!AppendRunToHistory(logDirectory + kHistoryFileName, record, error)) {
-      LogLine("run history not written, " + error + ": " + logDirectory + kHistoryFileName);
+    std::string setAside;
+    if (!AddRunToHistory(history, record, error, setAside)) {
+      LogLine("run history not written, " + AnsiToUtf8(error) + ": " + Shown(history));
     }
   }
-  ReportToEventLog(kEventAnotherAgent, EventType::kInformation, {other});
+  ReportAnotherAgentEvent(other);
 }

@@ -1,7 +1,8 @@
 // Keeps the record of the running collection: filled by the run through the hooks below, written
-// to log/last-run.json at every milestone (so a record exists even after a hard kill) and, when
-// the run ends, added to the history log/runs.jsonl. The hooks also write the log lines that tell
-// the run (start, each taxpayer, each upload, the run log, the end).
+// to log/last-run.json (and its copy in the agent's state folder) at every milestone, so a
+// record exists even after a hard kill, and, when the run ends, added to the history
+// log/runs.jsonl. The hooks also write the log lines that tell the run (run_log_lines.h) and, at
+// the end, the Event Log's report (run_events.h).
 #pragma once
 
 #include <chrono>
@@ -9,17 +10,15 @@
 #include <mutex>
 #include <string>
 
+#include "record/record_files.h"
 #include "record/run_record.h"
-
-// File names in the log folder.
-inline constexpr char kLastRunFileName[] = "last-run.json";
-inline constexpr char kHistoryFileName[] = "runs.jsonl";
 
 // The folder of the record files: "log" beside the executable, with the path separator.
 std::string RunRecordDirectory();
 
-// True when `pid` is a running process of the agent's executable.
-bool IsAgentProcessRunning(uint32_t pid);
+// True when `pid` is a running process of the agent other than the caller's own: named
+// `executable` (as the record has it), or, for a record without that name, the shipped name.
+bool IsAgentProcessRunning(uint32_t pid, const std::string& executable);
 
 class RunRecorder {
  public:
@@ -28,11 +27,22 @@ class RunRecorder {
   RunRecorder() = default;
 
   // Starts the record of this run in `logDirectory` (ending with the path separator; empty keeps
-  // it in memory only). A record left "running" by a process that is gone goes to the history as
-  // unfinished first. Logs the run start.
-  void Begin(const std::string& logDirectory, const std::string& version, uint32_t pid);
+  // it in memory only), with a copy in `stateDirectory` (empty: none). `executable` is this
+  // process's name in the process list. The latest record before this one goes to the history as
+  // unfinished when its run never ended (killed, power loss), whatever the process id now; a
+  // damaged one is set aside. Logs the run start.
+  void Begin(const std::string& logDirectory, const std::string& stateDirectory,
+             const std::string& version, uint32_t pid, const std::string& executable);
+
+  // A problem with the agent's own files (UTF-8): kept in the record, logged, reported on
+  // standard error (unless `onStandardError` says it is there already) and to the Event Log.
+  void FileProblem(const std::string& problem, bool onStandardError = false);
 
   void TaxpayersFound(int64_t count);
+  // The run found no taxpayer to collect, for `reason` (ANSI code page): the run that completes
+  // is recorded as kNoTaxpayer.
+  void NoTaxpayerFound(const std::string& reason);
+  // Texts of the run are in the ANSI code page; the record keeps them in UTF-8.
   void TaxpayerStarted(const std::string& taxNo, int32_t machineNo);
   void ConfigReceived(const std::string& authData);
   void FetchDecision(bool received);
@@ -44,18 +54,30 @@ class RunRecorder {
   // The current taxpayer is done. kCollected becomes kTasksFailed when a task failed or an upload
   // was refused.
   void TaxpayerEnded(TaxpayerOutcome outcome);
+  // The tasks pause while `process` (ANSI code page) runs; every later look at it calls
+  // StillPaused, which keeps the record's duration going; PauseEnded logs how long it lasted.
+  void PauseBegan(const std::string& process);
+  void StillPaused();
+  void PauseEnded();
   void RunLog(RunLogState state);
   // Ends the record, once: written, added to the history (trimmed), logged and reported to the
-  // event log. Later hooks and calls change nothing. Safe from any thread.
+  // event log. Later hooks and calls change nothing. Safe from any thread. `reason` is in the ANSI
+  // code page.
   void Finish(RunState state, const std::string& reason = std::string());
 
   RunRecord Snapshot() const;
 
  private:
   TaxpayerRecord* Current();
-  // Writes last-run.json; between milestones at most once a second.
+  // Moves the record left by the run before this one into the history when that run never
+  // ended, and sets damaged record files aside.
+  void CarryOverPreviousRecord();
+  // Writes the record's files; between milestones at most once a second.
   void Write(bool milestone);
-  void Log(const std::string& utf8Line);
+  void WriteFiles();
+  // Adds `record` to the history, noting what went wrong.
+  void AddToHistoryFile(const RunRecord& record);
+  void NoteFileProblem(const std::string& problem, bool onStandardError);
 
   // The worker thread fills the record while the shell's thread may finish it on an exit signal;
   // this is the one lock of the agent (the worker itself keeps none, see CollectWorker).
@@ -63,13 +85,19 @@ class RunRecorder {
   bool active_ = false;
   bool finished_ = false;
   std::string directory_;
+  std::string stateDirectory_;
   RunRecord record_;
   std::chrono::steady_clock::time_point startedAt_;
   std::chrono::steady_clock::time_point lastWrite_;
-  bool writeFailureLogged_ = false;
+  std::chrono::steady_clock::time_point pausedAt_;
+  bool recordFailureNoted_ = false;
+  bool copyFailureLogged_ = false;
+  bool logProblemNoted_ = false;
+  std::string noTaxpayerReason_;
 };
 
 // A start that found another agent running: one line in the log, one entry in the history (not
-// last-run.json, which belongs to the running agent) and an event. `logDirectory` as for Begin.
-void RecordAnotherAgentRunning(const std::string& logDirectory, const std::string& version,
-                               uint32_t pid);
+// last-run.json, which belongs to the running agent) and an event. `logDirectory` and
+// `stateDirectory` as for Begin.
+void RecordAnotherAgentRunning(const std::string& logDirectory, const std::string& stateDirectory,
+                               const std::string& version, uint32_t pid);

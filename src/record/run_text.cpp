@@ -73,6 +73,8 @@ std::string RunVerdictText(const RunRecord& record) {
       return record.failures == 0
                  ? "completed without a failure"
                  : "completed with " + Count(record.failures, "failure", "failures");
+    case RunState::kNoTaxpayer:
+      return "found no taxpayer, nothing was collected: " + OneLine(record.reason);
     case RunState::kCouldNotStart:
       return "could not start: " + OneLine(record.reason);
     case RunState::kStopped:
@@ -84,6 +86,30 @@ std::string RunVerdictText(const RunRecord& record) {
   }
   return "ended without finishing (process " + std::to_string(record.pid) +
          " is gone: killed, or the machine went down)";
+}
+
+std::string DurationText(int64_t seconds) {
+  if (seconds < 0) seconds = 0;
+  if (seconds < 60) return std::to_string(seconds) + " s";
+  const int64_t minutes = seconds / 60;
+  if (minutes < 60) return std::to_string(minutes) + " min";
+  const int64_t hours = minutes / 60;
+  if (hours < 48) {
+    return std::to_string(hours) + " h" +
+           (minutes % 60 == 0 ? std::string() : " " + std::to_string(minutes % 60) + " min");
+  }
+  return std::to_string(hours / 24) + " d" +
+         (hours % 24 == 0 ? std::string() : " " + std::to_string(hours % 24) + " h");
+}
+
+std::string WhenText(const RunRecord& record, int64_t now) {
+  const bool ended = !record.ended.empty();
+  const std::string& time = ended ? record.ended : record.started;
+  std::string text = (ended ? "ended " : "started ") + time;
+  int64_t at = 0;
+  if (!ParseUtcText(time, at)) return text;
+  if (at > now + 60) return text + ", in the future (this machine's clock was set back)";
+  return text + ", " + DurationText(now - at) + " ago";
 }
 
 std::string RunDetailsText(const RunRecord& record) {

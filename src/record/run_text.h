@@ -7,6 +7,11 @@
 
 // "completed with 2 failures", "could not start: <reason>", ...
 std::string RunVerdictText(const RunRecord& record);
+// "12 s", "5 min", "2 h 5 min", "3 d 4 h" of a duration in seconds (0 for a negative one).
+std::string DurationText(int64_t seconds);
+// "ended 2026-12-16T12:38:11Z, 5 min ago" for a record with an end time at `now` (seconds since
+// 1970), "started ..., 5 min ago" for one without; "in the future" when the clock was set back.
+std::string WhenText(const RunRecord& record, int64_t now);
 // "3 taxpayers, 4 tasks done, 1 failed, 2 uploads refused, 1234 bytes uploaded (1 compressed),
 // run log sent, 12 s"
 std::string RunDetailsText(const RunRecord& record);

@@ -2,7 +2,11 @@
 
 #include <cstdio>
 
-void ReportStartFailure(const std::string& reason) {
-  std::fprintf(stderr, "quillmark: the collection run cannot start: %s\n", reason.c_str());
+void ReportRunProblem(const std::string& text) {
+  std::fprintf(stderr, "quillmark: %s\n", text.c_str());
   std::fflush(stderr);
+}
+
+void ReportStartFailure(const std::string& reason) {
+  ReportRunProblem("the collection run cannot start: " + reason);
 }

@@ -63,6 +63,17 @@ bool PrepareFolder(const std::string& folder, uid_t uid, std::string* failure) {
 
 }  // namespace
 
+std::string AgentStateFolder(bool create) {
+  const uid_t uid = geteuid();
+  const std::string folder = GuardFolder(uid);
+  if (create) return PrepareFolder(folder, uid, nullptr) ? folder + "/" : std::string();
+  struct stat status;
+  if (lstat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) || !IsPrivate(status, uid)) {
+    return std::string();
+  }
+  return folder + "/";
+}
+
 InstanceGuardResult AcquireInstanceGuard(const std::string& name, std::string* failure) {
   const uid_t uid = geteuid();
   const std::string folder = GuardFolder(uid);

@@ -96,12 +96,14 @@ ShutdownPrivilegeResult EnableShutdownPrivilegeOfSelf() {
 bool TerminateProcessById(uint32_t pid, uint32_t exitCode) {
   // 0 and values beyond pid_t would signal process groups.
   if (pid == 0 || pid > 0x7FFFFFFFu) return false;
-  if (pid == CurrentProcessId()) {
-    std::fflush(nullptr);
-    _exit(static_cast<int>(exitCode));
-  }
+  if (pid == CurrentProcessId()) EndOwnProcess(exitCode);
   // A signal carries no exit code; the process ends as killed.
   return kill(static_cast<pid_t>(pid), SIGKILL) == 0;
 }
 
 uint32_t CurrentProcessId() { return static_cast<uint32_t>(getpid()); }
+
+void EndOwnProcess(uint32_t exitCode) {
+  std::fflush(nullptr);
+  _exit(static_cast<int>(exitCode));
+}

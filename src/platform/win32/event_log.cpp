@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "platform/win32/event_text.h"
+#include "platform/win32/system_message.h"
 #include "platform/win32/wide_text.h"
 
 namespace {
@@ -20,22 +22,38 @@ WORD EventTypeOf(EventType type) {
   return EVENTLOG_INFORMATION_TYPE;
 }
 
+bool IsHighSurrogate(wchar_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+
 }  // namespace
 
+std::wstring CapEventInsertion(const std::wstring& text) {
+  if (text.size() <= kMaxEventInsertionChars) return text;
+  // The note is at most this long: " [... 4294967295 more characters]".
+  constexpr size_t kNoteRoom = 48;
+  size_t keep = kMaxEventInsertionChars - kNoteRoom;
+  if (IsHighSurrogate(text[keep - 1])) --keep;
+  return text.substr(0, keep) + L" [... " + std::to_wstring(text.size() - keep) +
+         L" more characters]";
+}
+
 bool ReportToEventLog(uint32_t messageId, EventType type,
-                      const std::vector<std::string>& insertions) {
+                      const std::vector<std::string>& insertions, std::string* error) {
   // The setup program registers the source with this executable as its message file; without
   // the registration the event is still logged, with the insertion strings only.
   HANDLE source = RegisterEventSourceW(nullptr, kEventSource);
-  if (source == nullptr) return false;
+  if (source == nullptr) {
+    if (error != nullptr) *error = WideToAnsi(SystemMessage(GetLastError()));
+    return false;
+  }
   std::vector<std::wstring> wide;
   wide.reserve(insertions.size());
-  for (const std::string& text : insertions) wide.push_back(AnsiToWide(text));
+  for (const std::string& text : insertions) wide.push_back(CapEventInsertion(AnsiToWide(text)));
   std::vector<LPCWSTR> strings;
   for (const std::wstring& text : wide) strings.push_back(text.c_str());
   const BOOL reported = ReportEventW(source, EventTypeOf(type), 0, messageId, nullptr,
                                      static_cast<WORD>(strings.size()), 0,
                                      strings.empty() ? nullptr : strings.data(), nullptr);
+  if (!reported && error != nullptr) *error = WideToAnsi(SystemMessage(GetLastError()));
   DeregisterEventSource(source);
   return reported != 0;
 }

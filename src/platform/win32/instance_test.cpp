@@ -88,3 +88,15 @@ TEST(InstanceGuard, ASquattedNameIsRefusedAndAnAgentsNameKeepsOut) {
 }
 
 }  // namespace
+
+namespace {
+
+// The record's copy lives in %ProgramData%\Quillmark, made for Administrators and SYSTEM only.
+TEST(AgentStateFolder, IsMadeForAdministratorsAndSystemOnly) {
+  const std::string folder = AgentStateFolder(true);
+  ASSERT_FALSE(folder.empty());
+  EXPECT_EQ(folder.substr(folder.size() - 11), "\\Quillmark\\");
+  EXPECT_EQ(AgentStateFolder(false), folder);
+}
+
+}  // namespace

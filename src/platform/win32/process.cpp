@@ -4,6 +4,8 @@
 // tlhelp32.h needs the declarations of windows.h first.
 #include <tlhelp32.h>
 
+#include <cstdio>
+
 #include "platform/win32/wide_text.h"
 
 extern const char kAgentExecutableName[] = "Quillmark.exe";
@@ -49,6 +51,8 @@ ShutdownPrivilegeResult EnableShutdownPrivilegeOfSelf() {
 }
 
 bool TerminateProcessById(uint32_t pid, uint32_t exitCode) {
+  // The agent's own process through its pseudo-handle, which always has every right.
+  if (pid != 0 && pid == GetCurrentProcessId()) EndOwnProcess(exitCode);
   HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, pid);
   if (process == nullptr) return false;
   bool terminated = TerminateProcess(process, exitCode) != 0;
@@ -57,3 +61,9 @@ bool TerminateProcessById(uint32_t pid, uint32_t exitCode) {
 }
 
 uint32_t CurrentProcessId() { return GetCurrentProcessId(); }
+
+void EndOwnProcess(uint32_t exitCode) {
+  std::fflush(nullptr);
+  TerminateProcess(GetCurrentProcess(), exitCode);
+  ExitProcess(exitCode);  // only if even that was refused
+}

@@ -43,6 +43,12 @@ TEST(Process, TerminatingItselfDoesNotReturn) {
   EXPECT_EQ(child.Wait(), 9u);  // 5 would mean the call returned
 }
 
+// The end of the agent whatever its file is called: this test program is not named Quillmark.exe.
+TEST(Process, EndingItsOwnProcessNeedsNoName) {
+  ChildProcess child({L"end-own-process"});
+  EXPECT_EQ(child.Wait(), 11u);  // 5 would mean the call returned
+}
+
 TEST(Process, ShutdownPrivilegeStepsSucceedForAnAdministrator) {
   ShutdownPrivilegeResult result = EnableShutdownPrivilegeOfSelf();
   EXPECT_TRUE(result.tokenOpened);

@@ -105,6 +105,14 @@ TEST_F(AppResources, EventMessagesFormatWithTheirInsertionStrings) {
       {kEventAnotherAgent,
        {L"1234"},
        L"Another agent is running (process 1234); this start ended at once.\r\n"},
+      {kEventNoTaxpayer,
+       {L"no invoicing client is registered", L"0 taxpayers"},
+       L"The collection run found no taxpayer, so nothing was collected: no invoicing client is "
+       L"registered (0 taxpayers).\r\n"},
+      {kEventOwnFileProblem,
+       {L"the run record C:\\Quillmark\\log\\last-run.json cannot be written"},
+       L"A file of the agent is not as it should be: the run record "
+       L"C:\\Quillmark\\log\\last-run.json cannot be written\r\n"},
   };
   for (const auto& c : cases) {
     std::vector<DWORD_PTR> arguments;

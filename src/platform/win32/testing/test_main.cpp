@@ -80,6 +80,10 @@ int RunChild(int argc, char** argv) {
     TerminateProcessById(CurrentProcessId(), 9);
     return 5;
   }
+  if (role == "end-own-process") {
+    EndOwnProcess(11);
+    return 5;
+  }
   if (role == "show-shell") return ShowShell();
   if (role == "shell-without-desktop") return ShellWithoutDesktop();
   if (role == "wait") {

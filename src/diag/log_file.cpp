@@ -1,0 +1,110 @@
+#include "diag/log_file.h"
+
+#include <spdlog/details/os.h>
+
+#include <cstdio>
+#include <ctime>
+
+#include "platform/own_file.h"
+#include "platform/paths.h"
+
+std::string UtcFileStamp() {
+  const std::tm utc = spdlog::details::os::gmtime();
+  char text[32];
+  std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &utc);
+  return text;
+}
+
+std::shared_ptr<LogFileSink> LogFileSink::Open(const std::string& path, size_t maxBytes,
+                                               size_t keptFiles, std::string& error,
+                                               std::string& setAside) {
+  auto sink = std::make_shared<LogFileSink>(path, maxBytes, keptFiles);
+  OwnFileStatus status = sink->file_.Open(path, error);
+  if (status == OwnFileStatus::kNotAFile) {
+    std::string aside;
+    if (!SetOwnFileAside(path, UtcFileStamp(), aside, error)) return nullptr;
+    setAside = aside;
+    status = sink->file_.Open(path, error);
+  }
+  if (status != OwnFileStatus::kOk) return nullptr;
+  sink->size_ = sink->file_.Size();
+  return sink;
+}
+
+LogFileSink::LogFileSink(const std::string& path, size_t maxBytes, size_t keptFiles)
+    : path_(path), maxBytes_(maxBytes), keptFiles_(keptFiles) {}
+
+std::string LogFileSink::Problem() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return problem_;
+}
+
+std::string LogFileSink::RotatedName(size_t index) const {
+  if (index == 0) return path_;
+  // "log/quillmark.log", 3 -> "log/quillmark.3.log", as the log was always rotated.
+  const size_t dot = path_.rfind('.');
+  const size_t separator = path_.find_last_of("/\\");
+  if (dot == std::string::npos || (separator != std::string::npos && dot < separator)) {
+    return path_ + "." + std::to_string(index);
+  }
+  return path_.substr(0, dot) + "." + std::to_string(index) + path_.substr(dot);
+}
+
+bool LogFileSink::Rotate() {
+  file_.Close();
+  // Renames move names, links included, and never follow them; the oldest name goes first.
+  for (size_t i = keptFiles_; i > 0; --i) {
+    const std::string from = RotatedName(i - 1);
+    if (!OwnFileNameTaken(from)) continue;
+    const std::string to = RotatedName(i);
+    RemoveOwnFile(to);
+    std::string error;
+    if (!MoveOwnFile(from, to, error)) {
+      NoteProblem("the log file " + OwnFileShownPath(from) + " cannot be rotated (" + error + ")");
+    }
+  }
+  std::string error;
+  std::string aside;
+  OwnFileStatus status = file_.Open(path_, error);
+  if (status == OwnFileStatus::kNotAFile && SetOwnFileAside(path_, UtcFileStamp(), aside, error)) {
+    status = file_.Open(path_, error);
+  }
+  if (status != OwnFileStatus::kOk) {
+    NoteProblem("the log file " + OwnFileShownPath(path_) + " cannot be opened (" + error + ")");
+    return false;
+  }
+  size_ = file_.Size();
+  return true;
+}
+
+void LogFileSink::NoteProblem(const std::string& problem) {
+  if (problem_.empty()) problem_ = problem;
+}
+
+void LogFileSink::sink_it_(const spdlog::details::log_msg& message) {
+  spdlog::memory_buf_t formatted;
+  formatter_->format(message, formatted);
+  if (!toStandardError_ && size_ > 0 && size_ + formatted.size() > maxBytes_ && !Rotate()) {
+    SwitchToStandardError();
+  }
+  std::string error;
+  if (!toStandardError_ && !file_.Write(formatted.data(), formatted.size(), error)) {
+    NoteProblem("the log file " + OwnFileShownPath(path_) + " cannot be written (" + error + ")");
+    SwitchToStandardError();
+  }
+  if (toStandardError_) {
+    std::fwrite(formatted.data(), 1, formatted.size(), stderr);
+    return;
+  }
+  size_ += formatted.size();
+}
+
+void LogFileSink::SwitchToStandardError() {
+  toStandardError_ = true;
+  std::fprintf(stderr, "quillmark: %s: the log's lines go to standard error from here on\n",
+               problem_.c_str());
+}
+
+void LogFileSink::flush_() {
+  if (toStandardError_) std::fflush(stderr);
+}
