@@ -19,10 +19,15 @@ void CheckServiceAddress(CheckList& items, const std::string& networkConfig, con
     AddCheckItem(items, "services", key, false,
                  std::string("no address in netcfg.ini or quillmark.ini") +
                      (base.fromNetworkConfig ? " (netcfg.ini has it empty)" : ""));
-  } else if (!StartsWith(base.url, "https://") && !StartsWith(base.url, "http://")) {
-    AddCheckItem(
-        items, "services", key, false,
-        std::string("the address in ") + source + " does not start with https:// or http://");
+  } else if (base.fromNetworkConfig && StartsWith(base.url, "http://")) {
+    // netcfg.ini's addresses are used as they stand; the cloud services speak HTTPS only.
+    AddCheckItem(items, "services", key, false,
+                 base.url +
+                     " (from netcfg.ini): plain HTTP, unencrypted and unverified; the run "
+                     "uses it as it stands, but the cloud services speak HTTPS only");
+  } else if (!StartsWith(base.url, "https://")) {
+    AddCheckItem(items, "services", key, false,
+                 std::string("the address in ") + source + " does not start with https://");
   } else {
     AddCheckItem(items, "services", key, true, base.url + " (from " + source + ")");
   }

@@ -467,6 +467,22 @@ TEST_F(CheckTest, EachProblemIsReportedWithItsReasonAndFailsTheCheck) {
          WriteSettings({{"CA_BUNDLE", root_.File("other-ca.pem")}});
        },
        "reachability", "collection service", "SSL certificate problem", false},
+      // The cloud speaks HTTPS only: quillmark.ini refuses plain HTTP, netcfg.ini keeps it as it
+      // stands, and the check says so.
+      {"plain HTTP in quillmark.ini",
+       [&] {
+         WriteSettings({{"URL_YKP", "http://127.0.0.1:1"}});
+       },
+       "settings", "URL_YKP", "malformed: 应以https://开头", false},
+      {"plain HTTP in netcfg.ini",
+       [&] {
+         ASSERT_TRUE(
+             WriteFileBytes(NetConfigPath(), "[NET_CONFIG]\r\nURL_D=http://127.0.0.1:1\r\n"));
+       },
+       "services", "URL_D",
+       "http://127.0.0.1:1 (from netcfg.ini): plain HTTP, unencrypted and unverified; the run uses "
+       "it as it stands",
+       false},
   };
   for (const auto& c : cases) {
     if (c.rootOnly && !root) continue;  // only root can give a file away

@@ -55,8 +55,8 @@ void ParseDeploySettings(const std::string& text, DeploySettings& values,
       {"COLLECT_KEY", loaded.collectKey, IsContentKeyText, "应为39个Base64字母表字符"},
       {"LOG_KEY", loaded.logKey, IsContentKeyText, "应为39个Base64字母表字符"},
       {"INFOQRY_APPID", loaded.infoQueryAppId, IsLowerHexAppId, "应为32个小写十六进制字符"},
-      {"URL_D", loaded.collectUrl, IsServiceUrl, "应以https://或http://开头"},
-      {"URL_YKP", loaded.logUrl, IsServiceUrl, "应以https://或http://开头"},
+      {"URL_D", loaded.collectUrl, IsServiceUrl, "应以https://开头"},
+      {"URL_YKP", loaded.logUrl, IsServiceUrl, "应以https://开头"},
       {"LOCAL_CLIENT_URL", loaded.localClientUrl, IsLocalClientUrl, "应以http://开头"},
   };
   findings.clear();

@@ -44,27 +44,13 @@ std::string SidString(PSID sid) {
 
 std::string PrivateAccessListProblem(PACL dacl, PSID owner) {
   if (dacl == nullptr) return "no access list: everyone has full access";
-  for (DWORD i = 0; i < dacl->AceCount; ++i) {
-    void* entry = nullptr;
-    if (!GetAce(dacl, i, &entry)) continue;
-    const ACE_HEADER* header = static_cast<const ACE_HEADER*>(entry);
-    if ((header->AceFlags & INHERIT_ONLY_ACE) != 0) continue;
-    // Both kinds start with the mask and the SID.
-    if (header->AceType != ACCESS_ALLOWED_ACE_TYPE &&
-        header->AceType != ACCESS_ALLOWED_CALLBACK_ACE_TYPE) {
-      continue;
-    }
-    const auto* allowed = static_cast<const ACCESS_ALLOWED_ACE*>(entry);
-    if ((allowed->Mask & kReadOrWrite) == 0) continue;
-    PSID sid = const_cast<DWORD*>(&allowed->SidStart);
-    if (IsAllowedAccount(sid, owner)) continue;
-    return std::string((header->AceFlags & INHERITED_ACE) != 0 ? "an inherited entry lets "
-                                                               : "its access list lets ") +
+  return FirstAllowedEntry(dacl, [owner](PSID sid, ACCESS_MASK mask, bool inherited) {
+    if ((mask & kReadOrWrite) == 0 || IsAllowedAccount(sid, owner)) return std::string();
+    return std::string(inherited ? "an inherited entry lets " : "its access list lets ") +
            AccountText(sid) +
            " read or write it; only Administrators, SYSTEM and the owner may (icacls "
            "quillmark.ini /inheritance:r /grant:r *S-1-5-32-544:F *S-1-5-18:F)";
-  }
-  return std::string();
+  });
 }
 
 std::string PrivateFileAccessProblem(HANDLE file) {
