@@ -450,7 +450,9 @@ TEST_F(CheckTest, EachProblemIsReportedWithItsReasonAndFailsTheCheck) {
        [&] {
          WriteSettings({{"LOCAL_CLIENT_URL", "http://127.0.0.1:" + std::to_string(unused)}});
        },
-       "reachability", "local client", "无法连接到服务器", false},
+       "reachability", "local client",
+       // Nothing but the transport's text after the address: no connection was made.
+       "127.0.0.1:" + std::to_string(unused) + ": 无法连接到服务器", false},
       {"nothing listens at the local client's address",
        [&] {
          WriteSettings({{"LOCAL_CLIENT_URL", "http://127.0.0.1:" + std::to_string(unused)}});
