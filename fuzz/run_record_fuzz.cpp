@@ -19,7 +19,7 @@ namespace {
 
 void CheckRoundTrip(const std::string& text) {
   RunRecord record;
-  std::string error;
+  Message error;
   if (!ParseRunRecord(text, record, error)) {
     FUZZ_CHECK(!error.empty());
     return;

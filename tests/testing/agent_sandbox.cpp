@@ -102,7 +102,7 @@ std::string AgentSandboxTest::Log() const { return ReadFileBytes(install_ + "log
 
 RunRecord AgentSandboxTest::LastRun() const {
   RunRecord record;
-  std::string error;
+  Message error;
   const std::string text = ReadFileBytes(install_ + "log/" + kLastRunFileName);
   EXPECT_TRUE(ParseRunRecord(text, record, error)) << error << " in:\n" << text;
   return record;

@@ -3,6 +3,7 @@
 #include <aclapi.h>
 #include <sddl.h>
 
+#include "codec/text.h"
 #include "platform/win32/wide_text.h"
 
 namespace {
@@ -42,8 +43,8 @@ std::string SidString(PSID sid) {
   return result;
 }
 
-std::string PrivateAccessListProblem(PACL dacl, PSID owner) {
-  if (dacl == nullptr) return "no access list: everyone has full access";
+Message PrivateAccessListProblem(PACL dacl, PSID owner) {
+  if (dacl == nullptr) return Message(TextId::kAccessNoList);
   for (DWORD i = 0; i < dacl->AceCount; ++i) {
     void* entry = nullptr;
     if (!GetAce(dacl, i, &entry)) continue;
@@ -58,16 +59,14 @@ std::string PrivateAccessListProblem(PACL dacl, PSID owner) {
     if ((allowed->Mask & kReadOrWrite) == 0) continue;
     PSID sid = const_cast<DWORD*>(&allowed->SidStart);
     if (IsAllowedAccount(sid, owner)) continue;
-    return std::string((header->AceFlags & INHERITED_ACE) != 0 ? "an inherited entry lets "
-                                                               : "its access list lets ") +
-           AccountText(sid) +
-           " read or write it; only Administrators, SYSTEM and the owner may (icacls "
-           "quillmark.ini /inheritance:r /grant:r *S-1-5-32-544:F *S-1-5-18:F)";
+    return Message((header->AceFlags & INHERITED_ACE) != 0 ? TextId::kAccessInheritedEntryLets
+                                                           : TextId::kAccessEntryLets,
+                   AnsiToUtf8(AccountText(sid)));
   }
-  return std::string();
+  return Message();
 }
 
-std::string PrivateFileAccessProblem(HANDLE file) {
+Message PrivateFileAccessProblem(HANDLE file) {
   PSID owner = nullptr;
   PACL dacl = nullptr;
   PSECURITY_DESCRIPTOR descriptor = nullptr;
@@ -75,9 +74,9 @@ std::string PrivateFileAccessProblem(HANDLE file) {
       GetSecurityInfo(file, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
                       &owner, nullptr, &dacl, nullptr, &descriptor);
   if (status != ERROR_SUCCESS) {
-    return "its access list cannot be read (system error " + std::to_string(status) + ")";
+    return Message(TextId::kAccessListUnreadable, static_cast<unsigned long>(status));
   }
-  const std::string problem = PrivateAccessListProblem(dacl, owner);
+  Message problem = PrivateAccessListProblem(dacl, owner);
   LocalFree(descriptor);
   return problem;
 }
