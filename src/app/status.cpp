@@ -22,6 +22,17 @@ namespace {
 constexpr size_t kMaxHistoryShown = 1000;
 constexpr int64_t kMaxAgeLimit = int64_t{400} * 86400;
 
+// One line of the journal whatever the values hold (a path may have a line feed): control
+// characters become '?', but for the marks of values in a test build.
+std::string OneJournalLine(const std::string& text) {
+  std::string line;
+  for (char c : text) {
+    const bool control = static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
+    line += control && c != kValueStart && c != kValueEnd ? '?' : c;
+  }
+  return line + "\n";
+}
+
 // Paths as people should look for them (the package's log folder is a link to /var/log), UTF-8.
 std::string Shown(const std::string& path) { return AnsiToUtf8(OwnFileShownPath(path)); }
 
@@ -357,7 +368,7 @@ int RunStatusCommand(const StatusOptions& options, const StatusFiles& files, int
       line = Message(TextId::kWithHint, line,
                      Message(TextId::kStatusAgentFileProblem, FileProblemsOf(last.record).front()));
     }
-    output = ConsoleText(OneLine(Message(TextId::kStatusLine, line).ForPeople(language)) + "\n");
+    output = ConsoleText(OneJournalLine(Message(TextId::kStatusLine, line).ForPeople(language)));
     return status;
   }
 

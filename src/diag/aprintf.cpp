@@ -93,8 +93,9 @@ bool OpenDiagnosticLog(const std::string& directory, std::string* setAside) {
   if (!sink) {
     state.openProblem =
         Message(TextId::kLogCannotBeOpened, AnsiToUtf8(OwnFileShownPath(path)), error);
-    const Message line(TextId::kLogGoesToStandardError, state.openProblem);
-    std::fprintf(stderr, "quillmark: %s\n", ConsoleText(line.ForPeople(PeoplesLanguage())).c_str());
+    const Message line(TextId::kCommandLine,
+                       Message(TextId::kLogGoesToStandardError, state.openProblem));
+    std::fprintf(stderr, "%s\n", ConsoleText(line.ForPeople(PeoplesLanguage())).c_str());
     return false;
   }
   auto logger = std::make_shared<spdlog::logger>("quillmark", sink);

@@ -111,8 +111,9 @@ void LogFileSink::sink_it_(const spdlog::details::log_msg& message) {
 
 void LogFileSink::SwitchToStandardError() {
   toStandardError_ = true;
-  const Message line(TextId::kLogGoesToStandardErrorFromHere, problem_);
-  std::fprintf(stderr, "quillmark: %s\n", ConsoleText(line.ForPeople(PeoplesLanguage())).c_str());
+  const Message line(TextId::kCommandLine,
+                     Message(TextId::kLogGoesToStandardErrorFromHere, problem_));
+  std::fprintf(stderr, "%s\n", ConsoleText(line.ForPeople(PeoplesLanguage())).c_str());
 }
 
 void LogFileSink::flush_() {

@@ -20,6 +20,7 @@ std::string ConsoleText(const std::string& utf8);
 bool ConsoleJsonIsAscii();
 
 // One line about the run that the log may not hold (it could not start, the log or the run record
-// cannot be written), UTF-8: "quillmark: <text>" on standard error on Linux, which the journal
-// keeps; nothing on Windows, where the agent has no console and the Event Log gets it.
-void ReportRunProblem(const std::string& utf8Text);
+// cannot be written), UTF-8 and without its line feed ("quillmark: ..."): on standard error on
+// Linux, which the journal keeps; nothing on Windows, where the agent has no console and the
+// Event Log gets it.
+void ReportRunProblem(const std::string& utf8Line);

@@ -144,7 +144,7 @@ void RunRecorder::NoteFileProblem(const Message& problem, bool onStandardError) 
   const Language language = PeoplesLanguage();
   // While the log's lines go to standard error, the line above is there already.
   if (!onStandardError && DiagnosticLogProblem().empty()) {
-    ReportRunProblem(OneLine(kept.ForPeople(language)));
+    ReportRunProblem(OneLine(Message(TextId::kCommandLine, kept).ForPeople(language)));
   }
   ReportOwnFileProblemEvent(OneLine(kept.In(language)));
 }
@@ -310,7 +310,7 @@ void RunRecorder::Write(bool milestone) {
     if (!problem.empty()) {
       logProblemNoted_ = true;
       milestone = true;
-      NoteFileProblem(Message(TextId::kLogLinesToStandardError, problem), true);
+      NoteFileProblem(Message(TextId::kLogGoesToStandardError, problem), true);
     }
   }
   const auto now = std::chrono::steady_clock::now();

@@ -8,7 +8,7 @@ std::string ConsoleText(const std::string& utf8) { return utf8; }
 
 bool ConsoleJsonIsAscii() { return false; }
 
-void ReportRunProblem(const std::string& utf8Text) {
-  std::fprintf(stderr, "quillmark: %s\n", utf8Text.c_str());
+void ReportRunProblem(const std::string& utf8Line) {
+  std::fprintf(stderr, "%s\n", utf8Line.c_str());
   std::fflush(stderr);
 }

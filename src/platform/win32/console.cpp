@@ -18,4 +18,4 @@ std::string ConsoleText(const std::string& utf8) {
 bool ConsoleJsonIsAscii() { return ConsoleTextIsUtf8(); }
 
 // A GUI-subsystem program has no console to write to; the diagnostic log has the reason.
-void ReportRunProblem(const std::string& /*utf8Text*/) {}
+void ReportRunProblem(const std::string& /*utf8Line*/) {}
