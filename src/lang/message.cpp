@@ -14,7 +14,7 @@ struct CatalogueEntry {
 
 // Names without the "k" of the identifier.
 constexpr CatalogueEntry kCatalogue[] = {
-#define QM_TEXT(id, english, chinese) {#id + 1, english, chinese},
+#define QM_TEXT(id, english, chinese) {&#id[1], english, chinese},
 #include "lang/texts.inc"
 #undef QM_TEXT
 };
