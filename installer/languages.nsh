@@ -13,15 +13,17 @@
   "This installs $(^NameDA) on this computer.$\r$\n$\r$\nQuillmark collects invoice data from the invoicing client on this PC and uploads it to the tax-invoice cloud. It runs as a scheduled task in the background, without a window.$\r$\n$\r$\nSetup asks for the collection key, the log key, the query AppID and the addresses of the two services: your service provider gives them.$\r$\n$\r$\n$_CLICK" \
   "此程序将在这台电脑上安装 $(^NameDA)。$\r$\n$\r$\nQuillmark 从本机的开票软件收集发票数据并上传到税务发票云平台。它作为计划任务在后台运行，没有窗口。$\r$\n$\r$\n安装时需要填写采集密钥、日志密钥、配置查询 AppID 和两个服务地址，请向服务商索取。$\r$\n$\r$\n$_CLICK"
 !insertmacro Text FinishText \
-  "Quillmark is installed in $INSTDIR.$\r$\n$\r$\n$FinishTaskText$\r$\n$\r$\nThe check runs Quillmark --check: it tries the settings, the invoicing client and the connections without collecting anything, and shows its report." \
-  "Quillmark 已安装到 $INSTDIR。$\r$\n$\r$\n$FinishTaskText$\r$\n$\r$\n检查会运行 Quillmark --check：检查设置、开票软件和网络连接，不采集任何数据，然后显示报告。"
+  "Quillmark is installed in $INSTDIR.$\r$\n$\r$\n$FinishTaskText$\r$\n$\r$\nThe check runs Quillmark --check: it tries the settings, the invoicing client and the connections without collecting anything, and shows its report on this page." \
+  "Quillmark 已安装到 $INSTDIR。$\r$\n$\r$\n$FinishTaskText$\r$\n$\r$\n检查会运行 Quillmark --check：检查设置、开票软件和网络连接，不采集任何数据，并在本页显示报告。"
 !insertmacro Text FinishTaskSystem \
   "The scheduled task $\"Quillmark$\" collects 2 minutes after each logon and every hour." \
   "计划任务“Quillmark”会在每次登录 2 分钟后以及每小时采集一次。"
 !insertmacro Text FinishTaskLogon \
   "The scheduled task $\"Quillmark$\" collects at each logon." \
   "计划任务“Quillmark”会在每次登录时采集一次。"
-!insertmacro Text CheckOption "Check this installation" "检查此安装"
+!insertmacro Text CheckOption "&Check this installation" "检查此安装(&C)"
+; The font of the check's report: fixed-width, with the Chinese of the report.
+!insertmacro Text ReportFont "Courier New" "NSimSun"
 
 ; The settings page: each setting's label, the form of its value, and the form said in full when
 ; a value is refused.
@@ -50,8 +52,8 @@
   "32 lower-case hexadecimal characters (0-9 and a-f)" \
   "32 位小写十六进制字符（0-9 和 a-f）"
 !insertmacro Text FormUrl \
-  "an address such as https://host or https://host:port (http:// also works), without spaces" \
-  "https://主机 或 https://主机:端口 形式的地址（也可用 http://），不含空格"
+  "an https address such as https://host or https://host:port (the services speak HTTPS only), without spaces" \
+  "https://主机 或 https://主机:端口 形式的地址（服务只接受 https），不含空格"
 !insertmacro Text FormCaBundle \
   "the full path of an existing PEM file, such as C:\certs\ca.pem" \
   "已存在的 PEM 文件的完整路径，例如 C:\certs\ca.pem"
@@ -83,6 +85,12 @@
 !insertmacro Text FolderIsRoot \
   "$INSTDIR is the root of a drive or a link. Choose a folder of its own, such as C:\Quillmark." \
   "$INSTDIR 是驱动器的根目录或链接。请选择一个单独的文件夹，例如 C:\Quillmark。"
+!insertmacro Text FolderExists \
+  "The folder $INSTDIR exists already, and it is not the Quillmark installation of this computer. Setup installs only into a folder it creates, since whoever made this one could change what Quillmark runs and reads. Remove the folder, or choose one that does not exist yet." \
+  "文件夹 $INSTDIR 已经存在，并且不是这台电脑上的 Quillmark 安装。安装程序只安装到它自己创建的文件夹中，因为创建这个文件夹的人可以更改 Quillmark 运行和读取的内容。请删除该文件夹，或选择一个尚不存在的文件夹。"
+!insertmacro Text FolderChangeable \
+  "The folder $INSTDIR cannot be protected: an account other than the administrators could change it or a folder above it. Choose a folder that only administrators can change, such as the default. The details:" \
+  "无法保护文件夹 $INSTDIR：管理员以外的帐户可以更改它或它上层的文件夹。请选择只有管理员可以更改的文件夹，例如默认文件夹。详细信息（英文）："
 !insertmacro Text FolderUnreadable \
   "Cannot examine the folder $INSTDIR (error $FolderCheckCode)." \
   "无法检查文件夹 $INSTDIR（错误 $FolderCheckCode）。"
@@ -104,6 +112,12 @@
 !insertmacro Text MsiInstalled \
   "Quillmark is installed from its MSI package on this computer. Setup made no changes: update or remove it with the MSI package (msiexec), or remove it before using this setup program." \
   "这台电脑上的 Quillmark 是用 MSI 安装包安装的，安装程序没有做任何更改。请用 MSI 安装包（msiexec）升级或卸载它，或先卸载后再使用本安装程序。"
+!insertmacro Text ServiceAccount \
+  "This setup program does not run as SYSTEM or a service account. Deployment tools (Group Policy, SCCM, Intune) install the MSI package, Quillmark-${VERSION}.msi, instead. Setup made no changes." \
+  "本安装程序不以 SYSTEM 或服务帐户运行。部署工具（组策略、SCCM、Intune）请改用 MSI 安装包 Quillmark-${VERSION}.msi。安装程序没有做任何更改。"
+!insertmacro Text ServiceAccountUninstall \
+  "As SYSTEM or a service account, the uninstaller runs only through uninstall.exe, the command of the Apps entry. Nothing was removed." \
+  "以 SYSTEM 或服务帐户运行时，卸载程序只能通过 uninstall.exe（“应用”中记录的卸载命令）运行。没有删除任何内容。"
 !insertmacro Text NoInstallation \
   "There is no Quillmark installation in $INSTDIR." \
   "$INSTDIR 中没有 Quillmark 的安装。"

@@ -18,8 +18,9 @@
 ;       [/LOCAL_CLIENT_URL=http://...] [/PROXY=http://...] [/D=C:\other folder]
 ; Without any setting an installed quillmark.ini is kept, or carried over to a new folder. Exit
 ; status 0 on success, 87 when settings, parameters or the folder are refused, 5 without
-; administrator rights, 1638 when a newer version is installed, 2 when a step fails (1 is NSIS's
-; own for a cancelled interactive setup), 1150 on a Windows older than 7 SP1.
+; administrator rights, 1638 when a newer version is installed, 2 when a step fails (everything
+; done is undone then; 1 is NSIS's own for a cancelled interactive setup), 1150 on a Windows older
+; than 7 SP1, 50 when run as SYSTEM or a service account (deployment tools: the MSI package).
 
 !ifndef VERSION | AGENT_EXE | CONSOLE_EXE | HELPER_DLL | UNINSTALL_LAUNCHER | ICON_FILE | OUTFILE | MSI_UPGRADE_CODE
   !error "define VERSION, AGENT_EXE, CONSOLE_EXE, HELPER_DLL, UNINSTALL_LAUNCHER, ICON_FILE, OUTFILE and MSI_UPGRADE_CODE (-DVERSION=... ...)"
@@ -47,6 +48,7 @@ SetCompressor /SOLID lzma
 !define EXIT_STEP_FAILED 2
 !define EXIT_NEWER_INSTALLED 1638 ; also: installed from the MSI package
 !define EXIT_OLD_WINDOWS 1150 ; ERROR_OLD_WIN_VERSION
+!define EXIT_SERVICE_ACCOUNT 50 ; ERROR_NOT_SUPPORTED: as SYSTEM, the MSI package installs
 
 Name "Quillmark ${VERSION}"
 BrandingText "Quillmark ${VERSION}"
@@ -70,6 +72,11 @@ VIAddVersionKey "LegalCopyright" ""
 !include WordFunc.nsh
 !include x64.nsh
 !include WinVer.nsh
+Var FolderCheckCode ; the helper's code behind CheckInstallFolder's answer
+Var FolderKind ; 0 a new folder, 1 the registered installation, 2 one its uninstall left
+Var FolderHandle ; the install folder, held open from QmBeginInstall to the end
+Var CreatedFolder ; the topmost folder QmBeginInstall created, removed again on failure
+
 !include "helper.nsh"
 !include "settings.nsh"
 !include "task.nsh"
@@ -91,23 +98,54 @@ Var StepLog ; the steps of this run, in order; kept as log\setup-steps.log
   Abort
 !macroend
 
-; Ends the agents running from FOLDER, which $1 holds ($2: the step log); stops setup when one
-; does not end.
-!macro StopAgents FOLDER
-  !insertmacro Helper QmStopAgents "w r1, w r2"
-  ${If} $0 S!= "0"
-    !insertmacro StepFailed "the agent running from ${FOLDER} did not end (error $0)."
-  ${EndIf}
-!macroend
-
-; The program and its settings (they hold the keys) in DIR; the uninstaller files are each
-; caller's own.
+; The uninstaller's: the program and its settings (they hold the keys) in DIR.
 !macro DeleteProgramAndSettings DIR
   Delete "${DIR}\Quillmark.exe"
   Delete "${DIR}\Quillmark.com"
   Delete "${DIR}\quillmark.ini"
   Delete "${DIR}\netcfg.ini"
   Delete "${DIR}\ca-bundle.pem"
+!macroend
+
+; SYSTEM, LOCAL SERVICE and NETWORK SERVICE, as deployment tools run setup: their %TEMP% is
+; C:\Windows\Temp, where every user may create files, and NSIS 3.08 unpacks its plug-ins,
+; QuillmarkSetup.dll included, into a folder there ($PLUGINSDIR) that such a user can replace with
+; their own. Told by the account's profile folder ($PROFILE: from the process's own account, not
+; the environment), compared with those the profile list records for the three accounts. Uses no
+; plug-in, so that nothing is unpacked before it; the MSI package is the way for those tools.
+!macro _ServiceProfile SID VIEW
+  SetRegView ${VIEW}
+  ClearErrors
+  ReadRegStr $1 HKLM "SOFTWARE\Microsoft\Windows NT\CurrentVersion\ProfileList\${SID}" ProfileImagePath
+  ${IfNot} ${Errors}
+  ${AndIf} $1 != ""
+    ExpandEnvStrings $1 $1
+    ${IfThen} $1 == $PROFILE ${|} StrCpy $0 1 ${|}
+  ${EndIf}
+!macroend
+!macro RefuseServiceAccount MESSAGE
+  Push $0
+  Push $1
+  StrCpy $0 0
+  ${If} $PROFILE == "$WINDIR\System32\config\systemprofile"
+  ${OrIf} $PROFILE == "$WINDIR\SysWOW64\config\systemprofile"
+    StrCpy $0 1
+  ${EndIf}
+  !insertmacro _ServiceProfile S-1-5-18 64
+  !insertmacro _ServiceProfile S-1-5-19 64
+  !insertmacro _ServiceProfile S-1-5-20 64
+  !insertmacro _ServiceProfile S-1-5-18 32
+  !insertmacro _ServiceProfile S-1-5-19 32
+  !insertmacro _ServiceProfile S-1-5-20 32
+  SetRegView default
+  ${If} $0 = 1
+    ; Silent: the exit status alone. Standard error needs a plug-in, and %TEMP% is every user's.
+    MessageBox MB_OK|MB_ICONSTOP "${MESSAGE}" /SD IDOK
+    SetErrorLevel ${EXIT_SERVICE_ACCOUNT}
+    Quit
+  ${EndIf}
+  Pop $1
+  Pop $0
 !macroend
 
 !macro WriteFailureFunction UN
@@ -155,8 +193,6 @@ FunctionEnd
     SetErrorLevel ${CODE}
   ${EndIf}
 !macroend
-
-Var FolderCheckCode ; the helper's code behind CheckInstallFolder's answer
 
 ; Setup's own keys (the Apps entry) are in the 64-bit view on 64-bit Windows, where the 64-bit
 ; setup of earlier releases wrote them and the MSI package looks; 32-bit Windows has one view, and
@@ -258,27 +294,30 @@ Function CheckMsiInstallation
   ${EndIf}
 FunctionEnd
 
-; $0 = "" when setup may take $INSTDIR for Quillmark, else why not.
+; $0 = "" when setup may take $INSTDIR for Quillmark, else why not (English).
 Function CheckInstallFolder
   Push $1
+  Push $2
+  Push $3
   StrCpy $1 $INSTDIR
-  !insertmacro Helper QmCheckInstallFolder "w r1"
+  StrCpy $2 $InstalledDir
+  !insertmacro Helper QmCheckInstallFolder "w r1, w r2, w .r3, i ${NSIS_MAX_STRLEN}, *i .r2"
   StrCpy $FolderCheckCode $0
+  StrCpy $FolderKind $2
   ${If} $0 S== "0"
     StrCpy $0 ""
-  ${ElseIf} $0 S== "145"
-    StrCpy $0 "The folder $INSTDIR holds files that are not Quillmark's: choose a new or empty folder."
-  ${ElseIf} $0 S== "267"
-    StrCpy $0 "$INSTDIR is a file, not a folder."
-  ${ElseIf} $0 S== "161"
-    StrCpy $0 "$INSTDIR is the root of a drive or a link: choose a folder of its own."
+  ${ElseIf} $0 S== "error"
+    StrCpy $0 "Cannot examine the folder $INSTDIR."
   ${Else}
-    StrCpy $0 "Cannot examine the folder $INSTDIR (error $0)."
+    StrCpy $0 $3
   ${EndIf}
+  Pop $3
+  Pop $2
   Pop $1
 FunctionEnd
 
 Function .onInit
+  !insertmacro RefuseServiceAccount "$(ServiceAccount)"
   !insertmacro ChooseLanguage
   !insertmacro UseSetupRegView
   InitPluginsDir
@@ -331,63 +370,51 @@ Function .onInit
   ${EndIf}
 FunctionEnd
 
-; The settings as $SettingsMode says: kept, or written (with the CA bundle copied beside them).
-Function InstallSettings
-  ${If} $SettingsMode == "keep"
-    !insertmacro LogStep "settings file kept: $INSTDIR\quillmark.ini"
-    Return
-  ${EndIf}
-  DetailPrint "$(DetailSettings)"
-  StrCpy $1 ""
-  ${If} $CaBundle != ""
-    StrCpy $1 $CaBundle
-    StrCpy $2 $INSTDIR
-    StrCpy $3 $StepLog
-    !insertmacro Helper QmCopyCaBundle "w r1, w r2, w r3"
-    ${If} $0 S== "13"
-      !insertmacro StepFailed "$CaBundle holds no certificate (CA_BUNDLE)."
-    ${ElseIf} $0 S!= "0"
-      !insertmacro StepFailed "cannot copy the CA bundle $CaBundle into $INSTDIR (error $0)."
-    ${EndIf}
-    ; Named relative to the program's folder, the agent's working directory.
-    StrCpy $1 "ca-bundle.pem"
-  ${Else}
-    Delete "$INSTDIR\ca-bundle.pem"
-  ${EndIf}
-  StrCpy $R0 $INSTDIR
-  StrCpy $R1 $StepLog
-  StrCpy $R2 $CollectKey
-  StrCpy $R3 $LogKey
-  StrCpy $R4 $InfoQueryAppId
-  StrCpy $R5 $UrlD
-  StrCpy $R6 $UrlYkp
-  StrCpy $R7 $1
-  StrCpy $R8 $LocalClientUrl
-  StrCpy $R9 $Proxy
-  !insertmacro Helper QmWriteSettings "w R0, w R1, w R2, w R3, w R4, w R5, w R6, w R7, w R8, w R9"
-  ${If} $0 S!= "0"
-    !insertmacro StepFailed "cannot write $INSTDIR\quillmark.ini (error $0)."
-  ${EndIf}
-FunctionEnd
+; A failed step before the commit: what QmBeginInstall did is undone, the reason reported.
+!macro AbandonAndFail MESSAGE
+  StrCpy $1 $INSTDIR
+  StrCpy $2 $CreatedFolder
+  StrCpy $3 $StepLog
+  StrCpy $4 $FolderHandle
+  !insertmacro Helper QmAbandonInstall "p r4, w r1, w r2, w r3"
+  !insertmacro LogStep "failed: ${MESSAGE}"
+  !insertmacro ReportFailure "${MESSAGE} Setup undid its changes." ${EXIT_STEP_FAILED}
+  Abort
+!macroend
 
+; Ends the agents running from the folder $1 holds; abandons the installation when one does not.
+!macro StopAgents FOLDER
+  StrCpy $2 $StepLog
+  !insertmacro Helper QmStopAgents "w r1, w r2"
+  ${If} $0 S!= "0"
+    !insertmacro AbandonAndFail "the agent running from ${FOLDER} did not end (error $0)."
+  ${EndIf}
+!macroend
+
+; One transaction (QmBeginInstall, then QmCommitInstall; installer/helper/setup_install.cpp): the
+; folder protected, the new programs staged in it, then moved into place with the settings, the
+; event source, the Apps entry and the task; a step that fails undoes every earlier one.
 Section "Quillmark"
   !insertmacro UseSetupRegView
-  ; Before anything is written into it: the folder's list, then the log folder's.
   DetailPrint "$(DetailProtecting)"
   StrCpy $1 $INSTDIR
-  StrCpy $2 $StepLog
-  !insertmacro Helper QmProtectInstallFolder "w r1, w r2"
+  StrCpy $2 $InstalledDir
+  StrCpy $3 $StepLog
+  StrCpy $FolderHandle 0
+  !insertmacro Helper QmBeginInstall "w r1, w r2, w r3, *p .r4, w .r5, i ${NSIS_MAX_STRLEN}, w .r6, i ${NSIS_MAX_STRLEN}"
   ${If} $0 S!= "0"
-    !insertmacro StepFailed "cannot give the folder $INSTDIR its access list (error $0)."
+    ${IfThen} $0 S== "error" ${|} StrCpy $6 "cannot protect the folder $INSTDIR." ${|}
+    !insertmacro LogStep "failed: $6"
+    !insertmacro ReportFailure "$6 Setup undid its changes." ${EXIT_STEP_FAILED}
+    Abort
   ${EndIf}
-  !insertmacro Helper QmProtectLogFolder "w r1, w r2"
-  ${If} $0 S!= "0"
-    !insertmacro StepFailed "cannot give the folder $INSTDIR\log its access list (error $0)."
-  ${EndIf}
+  StrCpy $FolderHandle $4
+  StrCpy $CreatedFolder $5
 
   ; Only the agents of this installation (and of the one it replaces), and only once they ended
   ; are their files replaced.
   DetailPrint "$(DetailStopping)"
+  StrCpy $1 $INSTDIR
   !insertmacro StopAgents $INSTDIR
   ${If} $InstalledDir != ""
   ${AndIf} $InstalledDir != $INSTDIR
@@ -395,89 +422,44 @@ Section "Quillmark"
     !insertmacro StopAgents $InstalledDir
   ${EndIf}
 
-  SetOutPath "$INSTDIR"
-  ; New files take the folder's list; a file written over keeps its own.
-  Delete "$INSTDIR\Quillmark.exe"
+  ; The new programs into the staging folder; nothing installed changes yet.
+  SetOutPath "$INSTDIR\setup-new"
   ClearErrors
   File "/oname=Quillmark.exe" "${AGENT_EXE}"
-  ${If} ${Errors}
-    !insertmacro StepFailed "cannot write $INSTDIR\Quillmark.exe."
-  ${EndIf}
-  Delete "$INSTDIR\Quillmark.com"
-  ClearErrors
   File "/oname=Quillmark.com" "${CONSOLE_EXE}"
-  ${If} ${Errors}
-    !insertmacro StepFailed "cannot write $INSTDIR\Quillmark.com."
-  ${EndIf}
-  !insertmacro LogStep "program written: $INSTDIR\Quillmark.exe"
   ; uninstall.exe waits for the uninstaller proper, uninstall.dat (see uninstall_launcher.cpp).
-  Delete "$INSTDIR\uninstall.exe"
-  Delete "$INSTDIR\uninstall.dat"
-  ClearErrors
   File "/oname=uninstall.exe" "${UNINSTALL_LAUNCHER}"
-  WriteUninstaller "$INSTDIR\uninstall.dat"
+  WriteUninstaller "$INSTDIR\setup-new\uninstall.dat"
   ${If} ${Errors}
-    !insertmacro StepFailed "cannot write the uninstaller into $INSTDIR."
+    !insertmacro AbandonAndFail "cannot write the new programs into $INSTDIR\setup-new."
   ${EndIf}
-  !insertmacro LogStep "uninstaller written: $INSTDIR\uninstall.exe, $INSTDIR\uninstall.dat"
 
-  Call InstallSettings
-
+  DetailPrint "$(DetailSettings)"
   DetailPrint "$(DetailTask)"
-  Call RegisterTask
+  StrCpy $1 $INSTDIR
+  StrCpy $2 $CreatedFolder
+  StrCpy $3 $PreviousFolder
+  StrCpy $4 $StepLog
+  StrCpy $6 $FolderHandle
+  StrCpy $7 1
+  ${IfThen} $SettingsMode == "keep" ${|} StrCpy $7 0 ${|}
+  StrCpy $R0 $CollectKey
+  StrCpy $R1 $LogKey
+  StrCpy $R2 $InfoQueryAppId
+  StrCpy $R3 $UrlD
+  StrCpy $R4 $UrlYkp
+  StrCpy $R5 $CaBundle
+  StrCpy $R6 $LocalClientUrl
+  StrCpy $R7 $Proxy
+  StrCpy $8 "${VERSION}"
+  StrCpy $9 $TaskKind
+  !insertmacro Helper QmCommitInstall "p r6, w r1, w r2, w r3, w r4, w r8, w r9, i r7, w R0, w R1, w R2, w R3, w R4, w R5, w R6, w R7, w .r5, i ${NSIS_MAX_STRLEN}"
+  StrCpy $FolderHandle 0
   ${If} $0 S!= "0"
-    !insertmacro StepFailed "cannot register the scheduled task ${TASK_NAME}: $0."
+    ${IfThen} $0 S== "error" ${|} StrCpy $5 "the installation could not be completed." ${|}
+    !insertmacro ReportFailure "$5" ${EXIT_STEP_FAILED}
+    Abort
   ${EndIf}
-  !insertmacro LogStep "task registered: ${TASK_NAME} ($TaskKind), $INSTDIR\log\task.xml"
-
-  ClearErrors
-  WriteRegExpandStr HKLM "${EVENT_SOURCE_KEY}" "EventMessageFile" "$INSTDIR\Quillmark.exe"
-  WriteRegDWORD HKLM "${EVENT_SOURCE_KEY}" "TypesSupported" 7
-  ${If} ${Errors}
-    !insertmacro StepFailed "cannot register the event source Quillmark."
-  ${EndIf}
-  !insertmacro LogStep "event source registered: Quillmark"
-
-  ClearErrors
-  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "Quillmark"
-  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
-  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\Quillmark.exe"
-  WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "${PUBLISHER}"
-  WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
-  ; Both return when the uninstall is done, with its exit status.
-  WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
-  WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
-  WriteRegStr HKLM "${UNINSTALL_KEY}" "QuillmarkTask" "$TaskKind"
-  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
-  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
-  ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
-  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "EstimatedSize" $0
-  ${If} ${Errors}
-    !insertmacro StepFailed "cannot write the uninstall entry."
-  ${EndIf}
-  !insertmacro LogStep "uninstall entry written: Quillmark ${VERSION}"
-
-  ; An installation moved to another folder takes its address overrides along and leaves no
-  ; second one behind (its log stays).
-  ${If} $InstalledDir != ""
-  ${AndIf} $InstalledDir != $INSTDIR
-  ${AndIf} ${FileExists} "$InstalledDir\uninstall.exe"
-    ${If} ${FileExists} "$InstalledDir\netcfg.ini"
-    ${AndIfNot} ${FileExists} "$INSTDIR\netcfg.ini"
-      ClearErrors
-      CopyFiles /SILENT "$InstalledDir\netcfg.ini" "$INSTDIR"
-      ${If} ${Errors}
-        !insertmacro StepFailed "cannot copy $InstalledDir\netcfg.ini into $INSTDIR."
-      ${EndIf}
-      !insertmacro LogStep "netcfg.ini carried over from $InstalledDir"
-    ${EndIf}
-    !insertmacro DeleteProgramAndSettings $InstalledDir
-    Delete "$InstalledDir\uninstall.exe"
-    Delete "$InstalledDir\uninstall.dat"
-    RMDir "$InstalledDir"
-    !insertmacro LogStep "earlier installation removed: $InstalledDir"
-  ${EndIf}
-  !insertmacro LogStep "installed: Quillmark ${VERSION} in $INSTDIR"
 SectionEnd
 
 ; The step log beside the agent's log, for whoever looks into what setup did.
@@ -503,6 +485,14 @@ FunctionEnd
 ; The uninstaller proper runs from a copy in a temporary folder, started by uninstall.exe with
 ; _?=<install folder>.
 Function un.onInit
+  ; uninstall.exe gives the uninstaller a temporary folder of its own, for Administrators and
+  ; SYSTEM only; run any other way, it would unpack its plug-ins into %TEMP% too.
+  StrCpy $1 $TEMP
+  StrCpy $2 $1 1 -1
+  ${IfThen} $2 == "\" ${|} StrCpy $1 $1 -1 ${|}
+  ${If} $1 != $EXEDIR
+    !insertmacro RefuseServiceAccount "$(ServiceAccountUninstall)"
+  ${EndIf}
   !insertmacro ChooseLanguage
   !insertmacro UseSetupRegView
   UserInfo::GetAccountType
@@ -570,7 +560,14 @@ Section "Uninstall"
   ${IfNot} ${Errors}
     RMDir /r "$INSTDIR\log"
   ${EndIf}
+  ; What an interrupted setup may have left.
+  RMDir /r "$INSTDIR\setup-new"
+  RMDir /r "$INSTDIR\setup-old"
   RMDir "$INSTDIR"
+  ; A folder left with its log is recorded, so that a later installation may take it again.
+  StrCpy $1 $INSTDIR
+  StrCpy $2 ""
+  !insertmacro Helper QmUninstalled "w r1, w r2"
   ${If} $R9 == $INSTDIR
     DeleteRegKey HKLM "${EVENT_SOURCE_KEY}"
     DeleteRegKey HKLM "${UNINSTALL_KEY}"

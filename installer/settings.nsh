@@ -23,6 +23,7 @@ Var SettingsErrorField ; the setting it is about (COLLECT_KEY...), for the setti
 Var SettingsErrorMissing ; 1 when that setting is missing, 0 when it is malformed
 Var SettingsMode ; given, keep (the installed quillmark.ini stays) or carry (from InstalledDir)
 Var InstalledDir ; the folder of the installation in the Apps entry, if any
+Var PreviousFolder ; InstalledDir when setup moves that installation to another folder
 Var TaskKind ; system or logon (/TASK=)
 Var AllowDowngrade ; 1 with /ALLOWDOWNGRADE
 
@@ -136,6 +137,22 @@ FunctionEnd
   ${EndIf}
 !macroend
 
+; VAR made a path in setup's own folder when it names a file without drive or server
+; ("deploy.ini", "certs\ca.pem"): a deployment tool carries such files beside the setup program.
+; A name that only lacks its drive ("C:x", "\x") stays as it is, and is refused as no full path.
+!macro _InPackageFolder VAR
+  StrCpy $0 ${VAR}
+  !insertmacro _IsFullPath
+  StrCpy $1 ${VAR} 1
+  StrCpy $2 ${VAR} 1 1
+  ${If} $0 = 0
+  ${AndIf} ${VAR} != ""
+  ${AndIf} $1 != "\"
+  ${AndIf} $2 != ":"
+    StrCpy ${VAR} "$EXEDIR\${VAR}"
+  ${EndIf}
+!macroend
+
 ; Sets $SettingsError to the first problem of the settings, or to "" when they are complete: the
 ; checks of QuillmarkSetup.dll (installer/helper/settings_check.cpp), which the MSI package applies
 ; too.
@@ -153,6 +170,7 @@ Function CheckSettings
   Push $R7
   Push $R8
   Push $R9
+  !insertmacro _InPackageFolder $CaBundle
   StrCpy $R0 "parameters"
   ${IfThen} $SettingsFile != "" ${|} StrCpy $R0 "file" ${|}
   StrCpy $R1 $CollectKey
@@ -224,12 +242,13 @@ Function ReadSettingsFile
   Push $1
   Push $2
   StrCpy $SettingsError ""
+  !insertmacro _InPackageFolder $SettingsFile
   StrCpy $0 $SettingsFile
   !insertmacro _IsFullPath
   ${If} $0 = 0
   ${OrIfNot} ${FileExists} $SettingsFile
   ${OrIf} ${FileExists} "$SettingsFile\*.*"
-    StrCpy $SettingsError "The settings file given with /SETTINGS= must be the full path of an existing file."
+    StrCpy $SettingsError "The settings file given with /SETTINGS= must be an existing file: its full path, or a name in the setup program's folder."
     Goto done
   ${EndIf}
   StrCpy $1 0 ; settings found
@@ -265,18 +284,54 @@ Function ReadInstalledSettings
   Pop $0
 FunctionEnd
 
-; Decides where the settings come from once the folder is known, and checks them: given (command
-; line, settings file or page), keep (an upgrade in place keeps quillmark.ini), or carry (an
-; upgrade into another folder takes the installed settings along). Sets $SettingsError.
+; The installation in $InstalledDir when setup moves it to another folder: $PreviousFolder is that
+; folder when it is as trusted as the one setup upgrades (its settings, CA copy and netcfg.ini go
+; along, its program is removed), empty when it is gone; $0 = "" or why it cannot be moved.
+Function CheckInstalledFolder
+  Push $1
+  Push $2
+  Push $3
+  StrCpy $PreviousFolder ""
+  StrCpy $1 $InstalledDir
+  StrCpy $2 $InstalledDir
+  !insertmacro Helper QmCheckInstallFolder "w r1, w r2, w .r3, i ${NSIS_MAX_STRLEN}, *i .r2"
+  ${If} $0 S== "0"
+    StrCpy $0 ""
+    ${IfThen} $2 = 1 ${|} StrCpy $PreviousFolder $InstalledDir ${|}
+  ${ElseIf} $0 S== "error"
+    StrCpy $0 "Cannot examine the folder $InstalledDir."
+  ${Else}
+    StrCpy $0 $3
+  ${EndIf}
+  Pop $3
+  Pop $2
+  Pop $1
+FunctionEnd
+
+; Decides where the settings come from once the folder is known (CheckInstallFolder), and checks
+; them: given (command line, settings file or page), keep (an upgrade in place keeps the
+; registered installation's quillmark.ini), or carry (an upgrade into another folder takes the
+; installed settings along). Only the registered installation lends anything. Sets
+; $SettingsError.
 Function ResolveSettings
   StrCpy $SettingsError ""
   StrCpy $SettingsMode "given"
+  StrCpy $PreviousFolder ""
+  ${If} $InstalledDir != ""
+  ${AndIf} $FolderKind != 1
+    Call CheckInstalledFolder
+    ${If} $0 != ""
+      StrCpy $SettingsError "The installation in $InstalledDir cannot be moved to $INSTDIR: $0"
+      Return
+    ${EndIf}
+  ${EndIf}
   ${If} $SettingsGiven = 0
-    ${If} ${FileExists} "$INSTDIR\quillmark.ini"
+    ${If} $FolderKind = 1
+    ${AndIf} ${FileExists} "$INSTDIR\quillmark.ini"
       StrCpy $SettingsMode "keep"
       Return
-    ${ElseIf} $InstalledDir != ""
-    ${AndIf} ${FileExists} "$InstalledDir\quillmark.ini"
+    ${ElseIf} $PreviousFolder != ""
+    ${AndIf} ${FileExists} "$PreviousFolder\quillmark.ini"
       StrCpy $SettingsMode "carry"
       Call ReadInstalledSettings
     ${EndIf}

@@ -29,11 +29,8 @@
 Page custom SettingsPage SettingsPageLeave
 !insertmacro MUI_PAGE_INSTFILES
 !define MUI_PAGE_CUSTOMFUNCTION_PRE FinishPagePre
+!define MUI_PAGE_CUSTOMFUNCTION_SHOW FinishPageShow
 !define MUI_FINISHPAGE_TEXT "$(FinishText)"
-!define MUI_FINISHPAGE_TEXT_LARGE
-!define MUI_FINISHPAGE_SHOWREADME ""
-!define MUI_FINISHPAGE_SHOWREADME_TEXT "$(CheckOption)"
-!define MUI_FINISHPAGE_SHOWREADME_FUNCTION RunInstallationCheck
 !define MUI_FINISHPAGE_NOREBOOTSUPPORT
 !insertmacro MUI_PAGE_FINISH
 
@@ -65,6 +62,11 @@ Function DirectoryPageLeave
       StrCpy $0 "$(FolderIsFile)"
     ${ElseIf} $FolderCheckCode S== "161"
       StrCpy $0 "$(FolderIsRoot)"
+    ${ElseIf} $FolderCheckCode S== "183"
+      StrCpy $0 "$(FolderExists)"
+    ${ElseIf} $FolderCheckCode S== "1307"
+      ; Which folder, and who could change it, as the helper names them.
+      StrCpy $0 "$(FolderChangeable)$\r$\n$\r$\n$0"
     ${Else}
       StrCpy $0 "$(FolderUnreadable)"
     ${EndIf}
@@ -172,6 +174,8 @@ Function SettingsPageLeave
 FunctionEnd
 
 Var FinishTaskText
+Var CheckButton
+Var CheckReport
 
 Function FinishPagePre
   ${If} $TaskKind == "logon"
@@ -181,9 +185,39 @@ Function FinishPagePre
   ${EndIf}
 FunctionEnd
 
-; Runs the installed agent's --check and opens its report, log\setup-check.txt (it names the
-; taxpayers: the log folder is for administrators only), in Notepad.
+; The check's button below the text, and the box its report appears in, on this page: no other
+; program is started with setup's rights to show it (an editor's Open dialog could start anything).
+Function FinishPageShow
+  ; The text ends above the button (MUI makes it as tall as the page).
+  System::Call '*(i, i, i, i) p .r1'
+  System::Call 'user32::GetWindowRect(p $mui.FinishPage.Text, p r1)'
+  System::Call '*$1(i .r2, i .r3, i .r4, i .r5)'
+  System::Free $1
+  IntOp $4 $4 - $2
+  IntOp $5 $5 - $3
+  IntOp $5 $5 * 98
+  IntOp $5 $5 / 130
+  System::Call 'user32::SetWindowPos(p $mui.FinishPage.Text, p 0, i 0, i 0, i r4, i r5, i 0x16)'
+  ${NSD_CreateButton} 120u 150u 120u 16u "$(CheckOption)"
+  Pop $CheckButton
+  ${NSD_OnClick} $CheckButton RunInstallationCheck
+  nsDialogs::CreateControl EDIT \
+    ${DEFAULT_STYLES}|${WS_TABSTOP}|${WS_VSCROLL}|${WS_HSCROLL}|${ES_MULTILINE}|${ES_READONLY}|${ES_AUTOVSCROLL}|${ES_AUTOHSCROLL} \
+    ${__NSD_Text_EXSTYLE} 10u 10u 305u 180u ""
+  Pop $CheckReport
+  ; In a fixed-width font, so that the report's columns line up.
+  CreateFont $0 "$(ReportFont)" 8
+  SendMessage $CheckReport ${WM_SETFONT} $0 1
+  SetCtlColors $CheckReport 000000 FFFFFF
+  ShowWindow $CheckReport ${SW_HIDE}
+FunctionEnd
+
+; Runs the installed agent's --check and shows its report in the page's own box, in place of the
+; page's text; the report is also kept as log\setup-check.txt (it names the taxpayers: the log
+; folder is for administrators only).
 Function RunInstallationCheck
+  Pop $0
+  EnableWindow $CheckButton 0
   Banner::show "$(CheckRunning)"
   StrCpy $1 $INSTDIR
   StrCpy $2 "$INSTDIR\log\setup-check.txt"
@@ -191,13 +225,20 @@ Function RunInstallationCheck
   StrCpy $4 "$(CheckProblems)"
   StrCpy $5 "$(CheckFailed)"
   StrCpy $6 "$(CheckTimedOut)"
+  StrCpy $8 $CheckReport
   !define /math _CHECK_SECONDS ${CHECK_TIMEOUT_MINUTES} * 60
-  !insertmacro Helper QmRunCheck "w r1, w r2, w r3, w r4, w r5, w r6, i ${_CHECK_SECONDS}, *i .r7"
+  !insertmacro Helper QmShowCheck "p r8, w r1, w r2, w r3, w r4, w r5, w r6, i ${_CHECK_SECONDS}, *i .r7"
   !undef _CHECK_SECONDS
   Banner::destroy
   ${If} $0 S== "0"
-    Exec '"$WINDIR\notepad.exe" "$2"'
+    ShowWindow $mui.FinishPage.Image ${SW_HIDE}
+    ShowWindow $mui.FinishPage.Title ${SW_HIDE}
+    ShowWindow $mui.FinishPage.Text ${SW_HIDE}
+    ShowWindow $CheckButton ${SW_HIDE}
+    ShowWindow $CheckReport ${SW_SHOW}
+    ${NSD_SetFocus} $CheckReport
   ${Else}
+    EnableWindow $CheckButton 1
     MessageBox MB_OK|MB_ICONEXCLAMATION "$(CheckNotRun)"
   ${EndIf}
 FunctionEnd

@@ -2,6 +2,7 @@
 //   System::Call '$PLUGINSDIR\QuillmarkSetup.dll::QmProtectInstallFolder(w "$INSTDIR", w "$0") i
 //   .r1'
 // Each returns a Win32 error code, 0 on success (QmHasArgument: 1 or 0).
+#include "file_handles.h"
 #include "settings_check.h"
 #include "setup_steps.h"
 
@@ -62,35 +63,81 @@ QM_EXPORT int QmInstallDirArgument(LPWSTR folder, int size) {
   return 1;
 }
 
-QM_EXPORT int QmCheckInstallFolder(LPCWSTR folder) {
-  return static_cast<int>(setup::CheckInstallFolder(Text(folder)));
+// Whether setup may take `folder` (`registered`: the folder of the Apps entry, or empty): 0, or the
+// refusal's code (see FolderCheck) and its text in `message` (room for `size` characters).
+// `kind` receives 0 (a new folder), 1 (the registered installation) or 2 (left by an uninstall).
+QM_EXPORT int QmCheckInstallFolder(LPCWSTR folder, LPCWSTR registered, LPWSTR message, int size,
+                                   int* kind) {
+  const setup::FolderCheck check = setup::CheckInstallFolder(Text(folder), Text(registered));
+  CopyOut(setup::FolderProblemText(check, Text(folder), L"/D="), message, size);
+  if (kind != nullptr) *kind = static_cast<int>(check.kind);
+  return static_cast<int>(check.error);
 }
 
-QM_EXPORT int QmProtectInstallFolder(LPCWSTR folder, LPCWSTR stepLog) {
-  return static_cast<int>(setup::ProtectInstallFolder(Text(folder), setup::StepLog(Text(stepLog))));
+// Protects the folder and creates the staging folder for the new programs. `held` receives the
+// folder's handle, which stays open until QmCommitInstall or QmAbandonInstall; `created` the
+// topmost folder created; `failure` why it failed.
+QM_EXPORT int QmBeginInstall(LPCWSTR folder, LPCWSTR registered, LPCWSTR stepLog, HANDLE* held,
+                             LPWSTR created, int createdSize, LPWSTR failure, int failureSize) {
+  setup::Handle handle;
+  std::wstring top;
+  std::wstring why;
+  const DWORD error = setup::BeginInstall(Text(folder), Text(registered),
+                                          setup::StepLog(Text(stepLog)), handle, top, why);
+  if (held != nullptr) *held = handle.release();
+  CopyOut(top, created, createdSize);
+  CopyOut(why, failure, failureSize);
+  return static_cast<int>(error);
 }
 
-QM_EXPORT int QmProtectLogFolder(LPCWSTR folder, LPCWSTR stepLog) {
-  return static_cast<int>(setup::ProtectLogFolder(Text(folder), setup::StepLog(Text(stepLog))));
+// Everything after the staged programs, as one transaction (see setup::CommitInstall). `task`:
+// "system" or "logon"; `write`: 1 to write the settings, 0 to keep the installed ones.
+QM_EXPORT int QmCommitInstall(HANDLE held, LPCWSTR folder, LPCWSTR created, LPCWSTR previous,
+                              LPCWSTR stepLog, LPCWSTR version, LPCWSTR task, int write,
+                              LPCWSTR collectKey, LPCWSTR logKey, LPCWSTR infoQueryAppId,
+                              LPCWSTR urlD, LPCWSTR urlYkp, LPCWSTR caBundle,
+                              LPCWSTR localClientUrl, LPCWSTR proxy, LPWSTR failure,
+                              int failureSize) {
+  setup::SetupInstall install;
+  install.folder = Text(folder);
+  install.createdFolder = Text(created);
+  install.previousFolder = Text(previous);
+  install.version = Text(version);
+  install.task = Text(task) == L"logon" ? setup::TaskKind::kLogon : setup::TaskKind::kSystem;
+  install.writeSettings = write != 0;
+  if (install.writeSettings) {
+    install.settings =
+        Settings(collectKey, logKey, infoQueryAppId, urlD, urlYkp, caBundle, localClientUrl, proxy);
+  }
+  setup::Handle handle(held);
+  std::wstring why;
+  const DWORD error = setup::CommitInstall(install, setup::StepLog(Text(stepLog)), handle, why);
+  CopyOut(why, failure, failureSize);
+  return static_cast<int>(error);
+}
+
+// Undoes QmBeginInstall when a step before QmCommitInstall fails.
+QM_EXPORT int QmAbandonInstall(HANDLE held, LPCWSTR folder, LPCWSTR created, LPCWSTR stepLog) {
+  setup::Handle handle(held);
+  setup::AbandonInstall(Text(folder), Text(created), setup::StepLog(Text(stepLog)), handle);
+  return 0;
 }
 
 QM_EXPORT int QmStopAgents(LPCWSTR folder, LPCWSTR stepLog) {
   return static_cast<int>(setup::StopAgents(Text(folder), setup::StepLog(Text(stepLog))));
 }
 
-QM_EXPORT int QmCopyCaBundle(LPCWSTR source, LPCWSTR folder, LPCWSTR stepLog) {
-  return static_cast<int>(
-      setup::CopyCaBundle(Text(source), Text(folder), setup::StepLog(Text(stepLog))));
-}
-
-// Empty optional settings are left out of the file.
-QM_EXPORT int QmWriteSettings(LPCWSTR folder, LPCWSTR stepLog, LPCWSTR collectKey, LPCWSTR logKey,
-                              LPCWSTR infoQueryAppId, LPCWSTR urlD, LPCWSTR urlYkp,
-                              LPCWSTR caBundle, LPCWSTR localClientUrl, LPCWSTR proxy) {
-  const setup::DeploySettings settings =
-      Settings(collectKey, logKey, infoQueryAppId, urlD, urlYkp, caBundle, localClientUrl, proxy);
-  return static_cast<int>(
-      setup::WriteSettingsFile(Text(folder), settings.Pairs(), setup::StepLog(Text(stepLog))));
+// The uninstaller, done: when the log folder stays, the folder is recorded, so that a later
+// installation may take it again; when it does not, any record of it is dropped.
+QM_EXPORT int QmUninstalled(LPCWSTR folder, LPCWSTR stepLog) {
+  const std::wstring path = Text(folder);
+  if (GetFileAttributesW((path + L"\\" + setup::kLogFolderName).c_str()) !=
+      INVALID_FILE_ATTRIBUTES) {
+    setup::RecordFolderLeftByUninstall(path, setup::StepLog(Text(stepLog)));
+  } else {
+    setup::ForgetFolderLeftByUninstall(path);
+  }
+  return 0;
 }
 
 // The checks of settings.nsh's CheckSettings: 0 when the settings are complete and well-formed,
@@ -112,30 +159,25 @@ QM_EXPORT int QmCheckSettings(LPCWSTR source, LPCWSTR collectKey, LPCWSTR logKey
   return problem.text.empty() ? 0 : 1;
 }
 
-// `kind`: "system" or "logon".
-QM_EXPORT int QmWriteTaskDefinition(LPCWSTR path, LPCWSTR kind, LPCWSTR folder) {
-  const std::wstring kindText = Text(kind);
-  if (kindText != L"system" && kindText != L"logon") return ERROR_INVALID_PARAMETER;
-  return static_cast<int>(setup::WriteTaskDefinition(
-      Text(path), kindText == L"system" ? setup::TaskKind::kSystem : setup::TaskKind::kLogon,
-      Text(folder)));
-}
-
 QM_EXPORT int QmLogStep(LPCWSTR stepLog, LPCWSTR text) {
   setup::StepLog(Text(stepLog)).Append(Text(text));
   return 0;
 }
 
-// The finish page's check; `agentStatus` receives the agent's exit status (WAIT_TIMEOUT when it
-// was ended after `timeoutSeconds`).
-QM_EXPORT int QmRunCheck(LPCWSTR folder, LPCWSTR report, LPCWSTR okHeading, LPCWSTR problemsHeading,
-                         LPCWSTR failedHeading, LPCWSTR timedOutHeading, int timeoutSeconds,
-                         int* agentStatus) {
+// The finish page's check: its report goes into `edit`, the page's own text box, and to the new
+// file `report`; `agentStatus` receives the agent's exit status (WAIT_TIMEOUT when it was ended
+// after `timeoutSeconds`).
+QM_EXPORT int QmShowCheck(HWND edit, LPCWSTR folder, LPCWSTR report, LPCWSTR okHeading,
+                          LPCWSTR problemsHeading, LPCWSTR failedHeading, LPCWSTR timedOutHeading,
+                          int timeoutSeconds, int* agentStatus) {
   const setup::CheckHeadings headings = {Text(okHeading), Text(problemsHeading),
                                          Text(failedHeading), Text(timedOutHeading)};
   DWORD status = 0;
-  const DWORD result = setup::RunInstallationCheck(
-      Text(folder), Text(report), headings, static_cast<DWORD>(timeoutSeconds) * 1000, status);
+  std::wstring text;
+  const DWORD result =
+      setup::RunInstallationCheck(Text(folder), Text(report), headings,
+                                  static_cast<DWORD>(timeoutSeconds) * 1000, status, text);
   if (agentStatus != nullptr) *agentStatus = static_cast<int>(status);
+  if (!text.empty()) SetWindowTextW(edit, text.c_str());
   return static_cast<int>(result);
 }

@@ -1,5 +1,7 @@
 // The finish page's "check this installation": the installed agent's own --check, kept as a
 // report a person can read. The agent is a GUI program, so its output is caught in a file.
+#include "file_handles.h"
+#include "security_descriptor.h"
 #include "setup_steps.h"
 
 #include "platform/win32/wide_text.h"
@@ -7,21 +9,6 @@
 namespace setup {
 
 namespace {
-
-class Handle {
- public:
-  explicit Handle(HANDLE handle) : handle_(handle) {}
-  ~Handle() {
-    if (valid()) CloseHandle(handle_);
-  }
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
-  HANDLE get() const { return handle_; }
-  bool valid() const { return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE; }
-
- private:
-  HANDLE handle_;
-};
 
 std::string ReadAll(HANDLE file) {
   std::string bytes;
@@ -46,14 +33,14 @@ std::wstring WithCrLf(const std::wstring& text) {
   return out;
 }
 
-// Runs the agent with its output going to `captured`, then writes the report.
+// Runs the agent with its output going to `captured`, then makes the report.
 DWORD CaptureCheck(const std::wstring& folder, const std::wstring& captured,
                    const CheckHeadings& headings, DWORD timeoutMs, DWORD& agentStatus,
-                   const std::wstring& report) {
+                   std::wstring& report) {
   SECURITY_ATTRIBUTES inherit = {sizeof(inherit), nullptr, TRUE};
   Handle output(CreateFileW(captured.c_str(), GENERIC_READ | GENERIC_WRITE,
                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inherit,
-                            CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE,
+                            CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE,
                             nullptr));
   if (!output.valid()) return GetLastError();
 
@@ -87,14 +74,18 @@ DWORD CaptureCheck(const std::wstring& folder, const std::wstring& captured,
       heading = headings.failed + L" " + std::to_wstring(agentStatus);
     }
   }
-  return WriteUtf16(report, WithCrLf(heading + L"\n\n" + AnsiToWide(ReadAll(output.get()))));
+  report = WithCrLf(heading + L"\n\n" + AnsiToWide(ReadAll(output.get())));
+  return ERROR_SUCCESS;
 }
 
 }  // namespace
 
-DWORD WriteUtf16(const std::wstring& path, const std::wstring& text) {
-  Handle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                          FILE_ATTRIBUTE_NORMAL, nullptr));
+DWORD WriteUtf16(const std::wstring& path, const std::wstring& text, const wchar_t* sddl) {
+  SecurityDescriptor descriptor(sddl != nullptr ? sddl : L"");
+  SECURITY_ATTRIBUTES attributes = {sizeof(attributes), descriptor.get(), FALSE};
+  if (sddl != nullptr && !descriptor.valid()) return GetLastError();
+  Handle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, sddl != nullptr ? &attributes : nullptr,
+                          CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.valid()) return GetLastError();
   const std::wstring content = L"\xFEFF" + text;
   const DWORD size = static_cast<DWORD>(content.size() * sizeof(wchar_t));
@@ -103,14 +94,20 @@ DWORD WriteUtf16(const std::wstring& path, const std::wstring& text) {
   return written == size ? ERROR_SUCCESS : ERROR_WRITE_FAULT;
 }
 
-DWORD RunInstallationCheck(const std::wstring& folder, const std::wstring& report,
-                           const CheckHeadings& headings, DWORD timeoutMs, DWORD& agentStatus) {
+DWORD RunInstallationCheck(const std::wstring& folder, const std::wstring& reportFile,
+                           const CheckHeadings& headings, DWORD timeoutMs, DWORD& agentStatus,
+                           std::wstring& report) {
   agentStatus = 0;
-  const std::wstring captured = report + L".out";
+  report.clear();
+  const std::wstring captured = reportFile + L".out";
+  DeleteFileW(captured.c_str());
   DWORD result = CaptureCheck(folder, captured, headings, timeoutMs, agentStatus, report);
   // Deleted when closed, and once more for systems that keep it: only the report stays.
   DeleteFileW(captured.c_str());
-  return result;
+  if (result != ERROR_SUCCESS) return result;
+  // A new file each time, for administrators only: it names the taxpayers.
+  DeleteFileW(reportFile.c_str());
+  return WriteUtf16(reportFile, report, kLogFileSddl);
 }
 
 }  // namespace setup

@@ -47,15 +47,19 @@ TEST_F(InstallationCheck, ReportsWhatTheAgentPrintedUnderTheHeadingOfItsEnding) 
     SetEnvironmentVariableW(L"QM_PROBE_CHECK_SLEEP", c.sleep);
     const std::wstring report = folder_ / L"check report.txt";
     DWORD agentStatus = 12345;
-    ASSERT_EQ(setup::RunInstallationCheck(folder_.path(), report, kHeadings, 3000, agentStatus),
-              ERROR_SUCCESS);
+    std::wstring text;
+    ASSERT_EQ(
+        setup::RunInstallationCheck(folder_.path(), report, kHeadings, 3000, agentStatus, text),
+        ERROR_SUCCESS);
     EXPECT_EQ(agentStatus, c.agentStatus) << c.heading;
     // Its own folder as working folder; the Chinese of the ANSI code page read as such; both
     // output streams; CRLF throughout.
-    EXPECT_EQ(ReportText(report),
-              c.heading + "\r\n\r\nfolder " + Utf8(folder_.path()) +
-                  "\r\n  PROBLEM  \xE6\x97\xA0\xE6\xB3\x95\xE8\xBF\x9E\xE6\x8E\xA5"
-                  "\r\non standard error\r\n");
+    const std::string expected = c.heading + "\r\n\r\nfolder " + Utf8(folder_.path()) +
+                                 "\r\n  PROBLEM  \xE6\x97\xA0\xE6\xB3\x95\xE8\xBF\x9E\xE6\x8E\xA5"
+                                 "\r\non standard error\r\n";
+    EXPECT_EQ(ReportText(report), expected);
+    // The same text for the finish page's own box.
+    EXPECT_EQ(Utf8(text), expected);
     // Gone once the last handle closes (a console program's host may hold one a moment longer).
     for (int i = 0; i < 50 && TestFolder::Exists(report + L".out"); ++i) Sleep(100);
     EXPECT_FALSE(TestFolder::Exists(report + L".out")) << "the captured output stayed behind";
@@ -65,8 +69,9 @@ TEST_F(InstallationCheck, ReportsWhatTheAgentPrintedUnderTheHeadingOfItsEnding) 
 TEST_F(InstallationCheck, WithoutAnAgentFailsAndWritesNoReport) {
   DeleteFileW((folder_ / L"Quillmark.exe").c_str());
   DWORD agentStatus = 0;
+  std::wstring text;
   EXPECT_EQ(setup::RunInstallationCheck(folder_.path(), folder_ / L"report.txt", kHeadings, 3000,
-                                        agentStatus),
+                                        agentStatus, text),
             static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
   EXPECT_FALSE(TestFolder::Exists(folder_ / L"report.txt"));
 }

@@ -147,8 +147,22 @@ StepLog DeferredLog(MSIHANDLE install, const std::wstring& folder) {
   });
 }
 
+// A file whose folder is gone is absent too.
 bool DeleteIfPresent(const std::wstring& path) {
-  return DeleteFileW(path.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND;
+  return DeleteFileW(path.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND ||
+         GetLastError() == ERROR_PATH_NOT_FOUND;
+}
+
+// Where a relative SETTINGS or CA_BUNDLE is taken: the package's source folder, else the folder of
+// the package being installed.
+std::wstring PackageFolder(MSIHANDLE install) {
+  std::wstring folder = Property(install, L"SourceDir");
+  if (folder.empty()) {
+    folder = Property(install, L"OriginalDatabase");
+    const size_t separator = folder.find_last_of(L'\\');
+    folder = separator == std::wstring::npos ? std::wstring() : folder.substr(0, separator);
+  }
+  return folder;
 }
 
 using Data = std::map<std::wstring, std::wstring>;
@@ -213,6 +227,8 @@ QM_MSI_ACTION QmMsiPrepare(MSIHANDLE install) {
   setup::InstallRequest request;
   request.folder = folder;
   request.previousFolder = Property(install, L"QmPreviousFolder");
+  request.repair = !Property(install, L"Installed").empty();
+  request.packageFolder = PackageFolder(install);
   for (const auto& field : setup::DeploySettings::kFields) {
     request.settings.*field.second = Property(install, field.first);
   }
@@ -232,16 +248,22 @@ QM_MSI_ACTION QmMsiPrepare(MSIHANDLE install) {
   if (!problem.empty()) return Fail(install, problem);
 
   std::vector<std::pair<std::wstring, std::wstring>> settings = {
-      {L"FOLDER", plan.folder}, {L"WRITE", plan.writeSettings ? L"1" : L"0"}};
+      {L"FOLDER", plan.folder},
+      {L"WRITE", plan.writeSettings ? L"1" : L"0"},
+      {L"MISSING", plan.settingsMissing ? L"1" : L"0"}};
   if (plan.writeSettings) {
     for (auto& pair : plan.settings.Pairs()) settings.push_back(std::move(pair));
   }
   const bool ok =
       SetActionData(install, L"QmMsiProtectFolder",
-                    {{L"FOLDER", plan.folder}, {L"VERSION", request.version}}) &&
+                    {{L"FOLDER", plan.folder},
+                     {L"REGISTERED", plan.registered},
+                     {L"VERSION", request.version}}) &&
       SetActionData(install, L"QmMsiStopAgents", {{L"FOLDER", plan.folder}}) &&
       SetActionData(install, L"QmMsiInstallRollback",
-                    {{L"FOLDER", plan.folder}, {L"FIRST", plan.firstInstall ? L"1" : L"0"}}) &&
+                    {{L"FOLDER", plan.folder},
+                     {L"FIRST", plan.firstInstall ? L"1" : L"0"},
+                     {L"CREATED", plan.created}}) &&
       SetActionData(install, L"QmMsiSettings", settings) &&
       SetActionData(install, L"QmMsiTask",
                     {{L"FOLDER", plan.folder}, {L"VERSION", request.version}});
@@ -272,7 +294,7 @@ QM_MSI_ACTION QmMsiProtectFolder(MSIHANDLE install) {
   swprintf(time, 32, L"%04u-%02u-%02u %02u:%02u:%02u", now.wYear, now.wMonth, now.wDay, now.wHour,
            now.wMinute, now.wSecond);
   log.Append(L"MSI package of Quillmark " + data[L"VERSION"] + L", " + time + L": " + folder);
-  DWORD error = setup::ProtectInstallFolder(folder, log);
+  DWORD error = setup::ProtectInstallFolder(folder, data[L"REGISTERED"], log);
   std::wstring failure;
   if (error != ERROR_SUCCESS) {
     failure = L"cannot give the folder " + folder + L" its access list " + ErrorText(error) + L".";
@@ -296,7 +318,8 @@ QM_MSI_ACTION QmMsiStopAgents(MSIHANDLE install) {
   });
 }
 
-// Undoes a first installation's settings and task when the installation fails after them.
+// Undoes a first installation's settings and task when the installation fails after them, and
+// removes the folders it created: a retry then finds the computer as it was.
 QM_MSI_ACTION QmMsiInstallRollback(MSIHANDLE install) {
   return RunDeferred(install, [](Data& data, const std::wstring& folder, const StepLog& log) {
     if (data[L"FIRST"] != L"1") return std::wstring();
@@ -308,6 +331,10 @@ QM_MSI_ACTION QmMsiInstallRollback(MSIHANDLE install) {
         log.Append(L"rolled back: " + path);
       }
     }
+    if (!data[L"CREATED"].empty()) {
+      setup::RemoveFolderTree(data[L"CREATED"]);
+      log.Append(L"rolled back: " + data[L"CREATED"] + L" removed");
+    }
     return std::wstring();
   });
 }
@@ -316,7 +343,14 @@ QM_MSI_ACTION QmMsiInstallRollback(MSIHANDLE install) {
 QM_MSI_ACTION QmMsiSettings(MSIHANDLE install) {
   return RunDeferred(install, [](Data& data, const std::wstring& folder, const StepLog& log) {
     if (data[L"WRITE"] != L"1") {
-      log.Append(L"settings file kept: " + folder + L"\\" + setup::kSettingsFileName);
+      const std::wstring path = folder + L"\\" + setup::kSettingsFileName;
+      if (data[L"MISSING"] == L"1") {
+        // A repair repairs the rest; the settings need their values.
+        log.Append(L"settings file missing, and no settings given: the agent cannot run until " +
+                   path + L" is written (msiexec /i <package> SETTINGS=<file>)");
+      } else {
+        log.Append(L"settings file kept: " + path);
+      }
       return std::wstring();
     }
     setup::DeploySettings settings;
@@ -352,6 +386,7 @@ QM_MSI_ACTION QmMsiTask(MSIHANDLE install) {
       return std::wstring(L"cannot register the scheduled task ") + setup::kTaskName + L" " +
              ErrorText(error) + L".";
     }
+    setup::ForgetFolderLeftByUninstall(folder);
     log.Append(L"installed: Quillmark " + data[L"VERSION"] + L" in " + folder);
     return std::wstring();
   });
@@ -373,7 +408,13 @@ QM_MSI_ACTION QmMsiRemove(MSIHANDLE install) {
       }
     }
     log.Append(L"uninstalled: the program, its settings and its task from " + folder);
-    if (data[L"PURGE"] == L"1") setup::RemoveFolderTree(folder + L"\\" + setup::kLogFolderName);
+    const std::wstring logFolder = folder + L"\\" + setup::kLogFolderName;
+    if (data[L"PURGE"] == L"1") {
+      setup::RemoveFolderTree(logFolder);
+      setup::ForgetFolderLeftByUninstall(folder);
+    } else if (GetFileAttributesW(logFolder.c_str()) != INVALID_FILE_ATTRIBUTES) {
+      setup::RecordFolderLeftByUninstall(folder, log);
+    }
     RemoveDirectoryW(folder.c_str());
     return std::wstring();
   });

@@ -10,21 +10,17 @@ namespace {
 
 const wchar_t kNoChanges[] = L" Setup made no changes.";
 
-std::wstring FolderProblem(const std::wstring& folder) {
-  const DWORD error = CheckInstallFolder(folder);
-  switch (error) {
-    case ERROR_SUCCESS:
-      return std::wstring();
-    case ERROR_DIR_NOT_EMPTY:
-      return L"The folder " + folder +
-             L" holds files that are not Quillmark's: choose a new or empty folder (INSTALLDIR=).";
-    case ERROR_DIRECTORY:
-      return folder + L" is a file, not a folder.";
-    case ERROR_BAD_PATHNAME:
-      return folder + L" is the root of a drive or a link: choose a folder of its own.";
-    default:
-      return L"Cannot examine the folder " + folder + L" (error " + std::to_wstring(error) + L").";
+// `full` or the highest folder above it that does not exist yet.
+std::wstring TopmostMissingFolder(const std::wstring& full) {
+  std::wstring top = full;
+  for (std::wstring folder = full;;) {
+    const size_t separator = folder.find_last_of(L'\\');
+    if (separator == std::wstring::npos || separator < 3) break;
+    folder = folder.substr(0, separator);
+    if (GetFileAttributesW(folder.c_str()) != INVALID_FILE_ATTRIBUTES) break;
+    top = folder;
   }
+  return top;
 }
 
 bool SameFolder(const std::wstring& a, const std::wstring& b) {
@@ -48,8 +44,14 @@ std::wstring Plan(const InstallRequest& request, InstallPlan& plan) {
     return L"Quillmark is installed in " + FullPath(request.previousFolder) +
            L" and an upgrade stays there: to move it to " + plan.folder + L", uninstall it first.";
   }
-  std::wstring problem = FolderProblem(plan.folder);
-  if (!problem.empty()) return problem;
+  if (request.repair) {
+    plan.registered = plan.folder;
+  } else if (!request.previousFolder.empty()) {
+    plan.registered = FullPath(request.previousFolder);
+  }
+  const FolderCheck check = CheckInstallFolder(plan.folder, plan.registered);
+  if (check.error != ERROR_SUCCESS) return FolderProblemText(check, plan.folder, L"INSTALLDIR=");
+  if (check.kind == InstallFolderKind::kNew) plan.created = TopmostMissingFolder(plan.folder);
 
   const std::wstring settingsPath = plan.folder + L"\\" + kSettingsFileName;
   plan.firstInstall = GetFileAttributesW(settingsPath.c_str()) == INVALID_FILE_ATTRIBUTES;
@@ -59,14 +61,22 @@ std::wstring Plan(const InstallRequest& request, InstallPlan& plan) {
     if (!request.settings.Empty()) {
       return L"Give the settings either in a file (SETTINGS=) or as properties, not both.";
     }
-    problem = ReadSettingsFile(request.settingsFile, L"SETTINGS=", plan.settings);
+    const std::wstring file = InPackageFolder(request.settingsFile, request.packageFolder);
+    std::wstring problem = ReadSettingsFile(file, L"SETTINGS=", plan.settings);
     if (!problem.empty()) return problem;
     source = SettingsSource::kFile;
-  } else if (plan.settings.Empty() && !plan.firstInstall) {
-    plan.writeSettings = false;  // an upgrade or repair without settings keeps them
+  } else if (plan.settings.Empty() && (check.kind == InstallFolderKind::kRegistered ||
+                                        SameFolder(plan.folder, plan.registered))) {
+    // An upgrade or repair without settings keeps them; a repair goes on when they, or the whole
+    // folder, are gone.
+    plan.writeSettings = false;
+    plan.settingsMissing = plan.firstInstall;
     return std::wstring();
   }
   plan.writeSettings = true;
+  if (!plan.settings.caBundle.empty()) {
+    plan.settings.caBundle = InPackageFolder(plan.settings.caBundle, request.packageFolder);
+  }
   return CheckSettings(plan.settings, source);
 }
 

@@ -25,6 +25,8 @@ int CompareVersions(const std::wstring& a, const std::wstring& b);
 struct InstallRequest {
   std::wstring folder;              // INSTALLDIR
   std::wstring previousFolder;      // the folder of the installation being upgraded
+  bool repair = false;              // a repair or reinstall of this product (Installed)
+  std::wstring packageFolder;       // where a relative SETTINGS or CA_BUNDLE is taken
   DeploySettings settings;          // the setting properties
   std::wstring settingsFile;        // SETTINGS
   std::wstring setupProgramFolder;  // where the setup program installed Quillmark, if it did
@@ -33,16 +35,22 @@ struct InstallRequest {
 };
 
 struct InstallPlan {
-  std::wstring folder;         // full path, without a trailing backslash
-  bool writeSettings = false;  // false: the installed quillmark.ini stays
-  bool firstInstall = false;   // there was no quillmark.ini: a rollback removes the one written
-  DeploySettings settings;     // to write (CA_BUNDLE: the file to copy)
+  std::wstring folder;           // full path, without a trailing backslash
+  std::wstring registered;       // the installation's folder as the system records it, or empty
+  bool writeSettings = false;    // false: the installed quillmark.ini stays
+  bool firstInstall = false;     // there was no quillmark.ini: a rollback removes the one written
+  bool settingsMissing = false;  // kept settings that are not there: the agent cannot run yet
+  std::wstring created;        // the topmost folder the installation creates: a rollback removes it
+  DeploySettings settings;       // to write (CA_BUNDLE: the file to copy)
 };
 
 // The plan for an installation, upgrade or repair, or why it must not go on: a message that names
-// the setting or the folder, never a value, and ends with "Setup made no changes." Settings come
-// from the SETTINGS file or the properties, never both; without any, the installed quillmark.ini
-// stays, and a first installation is refused.
+// the setting or the folder, never a value, and ends with "Setup made no changes." The folder must
+// be new, the registered installation (upgrade, repair) or one its uninstall left
+// (CheckInstallFolder). Settings come from the SETTINGS file or the properties, never both; a
+// relative SETTINGS or CA_BUNDLE is taken in the package's folder. Without any, the registered
+// installation keeps its quillmark.ini (a repair goes on when it is gone, `settingsMissing`), and
+// any other installation is refused.
 std::wstring PlanInstall(const InstallRequest& request, InstallPlan& plan);
 
 }  // namespace setup

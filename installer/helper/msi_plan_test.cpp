@@ -42,6 +42,11 @@ TEST(PlanInstall, DecidesWhereTheSettingsComeFromOrWhyNothingIsInstalled) {
   CreateDirectoryW(installed.c_str(), nullptr);
   TestFolder::Write(installed + L"\\quillmark.ini", "[DEPLOY]\r\n");
   TestFolder::Write(installed + L"\\Quillmark.exe", "x");
+  // The registered installation with its settings gone (a repair), and an installation that is
+  // not registered (what a standard user may plant at the root of C:).
+  const std::wstring gone = folder / L"settings gone";
+  CreateDirectoryW(gone.c_str(), nullptr);
+  TestFolder::Write(gone + L"\\Quillmark.exe", "x");
   const std::wstring foreign = folder / L"foreign";
   CreateDirectoryW(foreign.c_str(), nullptr);
   TestFolder::Write(foreign + L"\\notes.txt", "x");
@@ -51,64 +56,84 @@ TEST(PlanInstall, DecidesWhereTheSettingsComeFromOrWhyNothingIsInstalled) {
                               "\r\nINFOQRY_APPID=0123456789abcdef0123456789abcdef\r\n"
                               "URL_D=https://file.example\r\nURL_YKP=https://file.example\r\n");
 
-  enum Settings { kNone, kProperties, kFile, kFileAndProperty };
+  enum Settings { kNone, kProperties, kFile, kFileAndProperty, kFileInPackageFolder };
   struct Case {
     const char* what;
     std::wstring folder;
     Settings settings;
+    bool repair;
     std::wstring previousFolder;
     std::wstring setupProgramFolder;
     std::wstring installedVersion;
     std::string expected;  // "written", "kept" or the refusal
   } cases[] = {
-      {"first installation with properties", fresh, kProperties, L"", L"", L"", "written"},
-      {"first installation with a settings file", fresh, kFile, L"", L"", L"", "written"},
-      {"first installation without settings", fresh, kNone, L"", L"", L"",
+      {"first installation with properties", fresh, kProperties, false, L"", L"", L"", "written"},
+      {"first installation with a settings file", fresh, kFile, false, L"", L"", L"", "written"},
+      {"first installation without settings", fresh, kNone, false, L"", L"", L"",
        "The setting COLLECT_KEY is missing (COLLECT_KEY=...). Setup made no changes."},
-      {"upgrade without settings", installed, kNone, installed + L"\\", L"", L"5.0.0.4", "kept"},
-      {"upgrade with settings", installed, kProperties, installed, L"", L"5.0.0.4", "written"},
-      {"both a file and a property", fresh, kFileAndProperty, L"", L"", L"",
+      {"upgrade without settings", installed, kNone, false, installed + L"\\", L"", L"5.0.0.4",
+       "kept"},
+      {"upgrade with settings", installed, kProperties, false, installed, L"", L"5.0.0.4",
+       "written"},
+      {"both a file and a property", fresh, kFileAndProperty, false, L"", L"", L"",
        "Give the settings either in a file (SETTINGS=) or as properties, not both. Setup made "
        "no changes."},
-      {"a newer version installed", installed, kNone, installed, L"", L"5.0.0.6",
+      {"a newer version installed", installed, kNone, false, installed, L"", L"5.0.0.6",
        "Quillmark 5.0.0.6 is installed, newer than this package's 5.0.0.5: uninstall it first "
        "to install an older version. Setup made no changes."},
-      {"an upgrade into another folder", fresh, kProperties, installed, L"", L"5.0.0.4",
+      {"an upgrade into another folder", fresh, kProperties, false, installed, L"", L"5.0.0.4",
        "Quillmark is installed in " + Utf8(installed) +
            " and an upgrade stays there: to move it "
            "to " +
            Utf8(fresh) + ", uninstall it first. Setup made no changes."},
-      {"installed by the setup program", fresh, kProperties, L"", L"C:\\Quillmark", L"",
+      {"installed by the setup program", fresh, kProperties, false, L"", L"C:\\Quillmark", L"",
        "Quillmark is installed by its setup program in C:\\Quillmark: uninstall it first "
        "(\"C:\\Quillmark\\uninstall.exe\" /S), then install this package. Setup made no "
        "changes."},
-      {"a folder of other files", foreign, kProperties, L"", L"", L"",
+      {"a folder of other files", foreign, kProperties, false, L"", L"", L"",
        "The folder " + Utf8(foreign) +
            " holds files that are not Quillmark's: choose a new or "
            "empty folder (INSTALLDIR=). Setup made no changes."},
+      {"repair without settings", installed, kNone, true, L"", L"", L"", "kept"},
+      {"repair with the settings gone", gone, kNone, true, L"", L"", L"", "kept, missing"},
+      {"repair with the folder gone", fresh, kNone, true, L"", L"", L"", "kept, missing"},
+      {"an installation that is not registered", installed, kProperties, false, L"", L"", L"",
+       "The folder " + Utf8(installed) +
+           " exists already, and it is neither the installation registered on this computer nor "
+           "one its uninstall left: setup takes only a folder it creates, since whoever made "
+           "this one could change what the agent runs and reads. Remove it, or choose a folder "
+           "that does not exist yet (INSTALLDIR=). Setup made no changes."},
+      {"a settings file named in the package's folder", fresh, kFileInPackageFolder, false, L"",
+       L"", L"", "written"},
   };
   for (const Case& c : cases) {
     setup::InstallRequest request;
     request.folder = c.folder + L"\\";
     request.previousFolder = c.previousFolder;
+    request.repair = c.repair;
+    request.packageFolder = folder.path();
     request.setupProgramFolder = c.setupProgramFolder;
     request.version = L"5.0.0.5";
     if (!c.installedVersion.empty()) request.installedVersions = {c.installedVersion};
     if (c.settings == kProperties) request.settings = CompleteTestSettings();
     if (c.settings == kFile || c.settings == kFileAndProperty) request.settingsFile = file;
     if (c.settings == kFileAndProperty) request.settings.proxy = L"http://proxy.example";
+    if (c.settings == kFileInPackageFolder) request.settingsFile = L"deploy.ini";
 
     setup::InstallPlan plan;
     const std::string problem = Utf8(setup::PlanInstall(request, plan));
-    if (c.expected == "written" || c.expected == "kept") {
+    if (c.expected == "written" || c.expected.rfind("kept", 0) == 0) {
       EXPECT_EQ(problem, "") << c.what;
       EXPECT_EQ(plan.folder, c.folder) << c.what;
       EXPECT_EQ(plan.writeSettings, c.expected == "written") << c.what;
-      EXPECT_EQ(plan.firstInstall, c.folder == fresh) << c.what;
+      EXPECT_EQ(plan.firstInstall, c.folder != installed) << c.what;
+      EXPECT_EQ(plan.settingsMissing, c.expected == "kept, missing") << c.what;
+      // What a rollback removes: only a folder the installation creates.
+      EXPECT_EQ(plan.created, c.folder == fresh ? fresh : L"") << c.what;
     } else {
       EXPECT_EQ(problem, c.expected) << c.what;
     }
-    if (c.settings == kFile) {
+    if (c.settings == kFile || c.settings == kFileInPackageFolder) {
       EXPECT_EQ(plan.settings.urlD, L"https://file.example") << c.what;
     }
   }

@@ -45,7 +45,8 @@ bool IsAddress(const std::wstring& text, std::initializer_list<const wchar_t*> s
   return false;
 }
 
-bool IsServiceUrl(const std::wstring& text) { return IsAddress(text, {L"https://", L"http://"}); }
+// The cloud services speak HTTPS only.
+bool IsServiceUrl(const std::wstring& text) { return IsAddress(text, {L"https://"}); }
 
 // The local client is called over plain HTTP on purpose (loopback only).
 bool IsLocalClientUrl(const std::wstring& text) { return IsAddress(text, {L"http://"}); }
@@ -81,16 +82,16 @@ const Rule kRules[] = {
     {L"INFOQRY_APPID", &DeploySettings::infoQueryAppId, true, IsLowerHexText, IsLowerHexAppId,
      L"32 lower-case hexadecimal characters"},
     {L"URL_D", &DeploySettings::urlD, true, IsServiceUrl, ::IsServiceUrl,
-     L"an https or http address (https://host[:port]) without spaces"},
+     L"an https address (https://host[:port]) without spaces"},
     {L"URL_YKP", &DeploySettings::urlYkp, true, IsServiceUrl, ::IsServiceUrl,
-     L"an https or http address (https://host[:port]) without spaces"},
+     L"an https address (https://host[:port]) without spaces"},
     {L"LOCAL_CLIENT_URL", &DeploySettings::localClientUrl, false, IsLocalClientUrl,
      ::IsLocalClientUrl, L"an http address (http://host:port) without spaces"},
     {L"PROXY", &DeploySettings::proxy, false, IsProxy, IsProxyAddress,
      L"a proxy address (http://host[:port], socks5://host[:port] or socks5h://host[:port]) "
      L"without spaces"},
     {L"CA_BUNDLE", &DeploySettings::caBundle, false, IsExistingFile, nullptr,
-     L"the full path of an existing PEM file"},
+     L"an existing PEM file: its full path, or a name in the package's folder"},
 };
 
 std::wstring MissingText(const std::wstring& name, SettingsSource source) {
@@ -161,13 +162,21 @@ bool IsFullPath(const std::wstring& path) {
   return (path.size() >= 3 && path[1] == L':' && path[2] == L'\\') || path.rfind(L"\\\\", 0) == 0;
 }
 
+std::wstring InPackageFolder(const std::wstring& path, const std::wstring& folder) {
+  const bool driveOrRoot = (path.size() >= 2 && path[1] == L':') || path.rfind(L"\\", 0) == 0;
+  if (path.empty() || folder.empty() || IsFullPath(path) || driveOrRoot) return path;
+  std::wstring base = folder;
+  while (!base.empty() && base.back() == L'\\') base.pop_back();
+  return base + L"\\" + path;
+}
+
 std::wstring ReadSettingsFile(const std::wstring& path, const wchar_t* parameterName,
                               DeploySettings& settings) {
   const DWORD attributes = GetFileAttributesW(path.c_str());
   if (!IsFullPath(path) || attributes == INVALID_FILE_ATTRIBUTES ||
       (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     return std::wstring(L"The settings file given with ") + parameterName +
-           L" must be the full path of an existing file.";
+           L" must be an existing file: its full path, or a name in the package's folder.";
   }
   // No value holds a line break: this default tells a key that is absent from an empty one.
   const wchar_t kAbsent[] = L"\n";

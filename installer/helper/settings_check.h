@@ -40,7 +40,8 @@ constexpr size_t kMaxSettingLength = 1022;
 
 // The first problem of `settings`: its text ("The setting LOG_KEY is malformed: ..."), the setting
 // it is about, and whether that one is missing (else malformed or too long). The text is empty
-// when they are complete and well-formed. CA_BUNDLE must name an existing file by its full path.
+// when they are complete and well-formed. CA_BUNDLE must name an existing file by its full path
+// (InPackageFolder resolves a relative one first).
 struct SettingsProblem {
   std::wstring text;
   std::wstring name;
@@ -53,6 +54,12 @@ std::wstring CheckSettings(const DeploySettings& settings, SettingsSource source
 
 // C:\... or \\server\share\...
 bool IsFullPath(const std::wstring& path);
+
+// A name given without a drive or server ("deploy.ini", "certs\ca.pem") taken in `folder`, the
+// package's own (the setup program's folder, the MSI package's source folder), so that a
+// deployment tool can carry it beside the package; a full path, or a name that only lacks its
+// drive ("C:x", "\x"), as it is.
+std::wstring InPackageFolder(const std::wstring& path, const std::wstring& folder);
 
 // Reads [DEPLOY] of a settings file (ANSI, or UTF-16 with a byte-order mark) into `settings`.
 // Returns "" or why the file cannot be used; the values are checked by CheckSettings.

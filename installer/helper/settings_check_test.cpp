@@ -26,17 +26,20 @@ TEST(CheckSettings, NamesTheFirstMissingOrMalformedSettingNeverItsValue) {
        L"The setting INFOQRY_APPID is malformed: it must be 32 lower-case hexadecimal "
        L"characters."},
       {"another scheme", &S::urlD, L"ftp://collect.example",
-       L"The setting URL_D is malformed: it must be an https or http address "
-       L"(https://host[:port]) without spaces."},
+       L"The setting URL_D is malformed: it must be an https address (https://host[:port]) "
+       L"without spaces."},
+      {"plain HTTP", &S::urlYkp, L"http://log.example",
+       L"The setting URL_YKP is malformed: it must be an https address (https://host[:port]) "
+       L"without spaces."},
       {"a scheme without a host", &S::urlYkp, L"https://",
-       L"The setting URL_YKP is malformed: it must be an https or http address "
-       L"(https://host[:port]) without spaces."},
+       L"The setting URL_YKP is malformed: it must be an https address (https://host[:port]) "
+       L"without spaces."},
       {"a space", &S::urlD, L"https://collect.example x",
-       L"The setting URL_D is malformed: it must be an https or http address "
-       L"(https://host[:port]) without spaces."},
+       L"The setting URL_D is malformed: it must be an https address (https://host[:port]) "
+       L"without spaces."},
       {"a scheme in capitals", &S::urlD, L"HTTPS://collect.example",
-       L"The setting URL_D is malformed: it must be an https or http address "
-       L"(https://host[:port]) without spaces."},
+       L"The setting URL_D is malformed: it must be an https address (https://host[:port]) "
+       L"without spaces."},
       {"missing", &S::urlYkp, L"", L"The setting URL_YKP is missing (URL_YKP=...)."},
       {"a local client over https", &S::localClientUrl, L"https://127.0.0.1:8100",
        L"The setting LOCAL_CLIENT_URL is malformed: it must be an http address "
@@ -54,11 +57,14 @@ TEST(CheckSettings, NamesTheFirstMissingOrMalformedSettingNeverItsValue) {
        L"The setting PROXY is malformed: it must be a proxy address (http://host[:port], "
        L"socks5://host[:port] or socks5h://host[:port]) without spaces."},
       {"a relative CA bundle", &S::caBundle, L"ca.pem",
-       L"The setting CA_BUNDLE is malformed: it must be the full path of an existing PEM file."},
+       L"The setting CA_BUNDLE is malformed: it must be an existing PEM file: its full path, or a "
+       L"name in the package's folder."},
       {"a CA bundle that does not exist", &S::caBundle, folder / L"missing.pem",
-       L"The setting CA_BUNDLE is malformed: it must be the full path of an existing PEM file."},
+       L"The setting CA_BUNDLE is malformed: it must be an existing PEM file: its full path, or a "
+       L"name in the package's folder."},
       {"a folder as CA bundle", &S::caBundle, folder.path(),
-       L"The setting CA_BUNDLE is malformed: it must be the full path of an existing PEM file."},
+       L"The setting CA_BUNDLE is malformed: it must be an existing PEM file: its full path, or a "
+       L"name in the package's folder."},
       {"an existing CA bundle", &S::caBundle, folder / L"ca.pem", L""},
       {"as long as setup passes on", &S::urlD, longest, L""},
       {"longer", &S::urlD, longest + L"a", L"The setting URL_D is longer than 1022 characters."},
@@ -127,16 +133,44 @@ TEST(ReadSettingsFile, ReadsDeployOfAnAnsiOrUtf16FileAndRefusesOthers) {
       {folder / L"other.ini", "The settings file " + Utf8(folder / L"other.ini") +
                                   " has no [DEPLOY] section with settings."},
       {folder / L"missing.ini",
-       "The settings file given with SETTINGS= must be the full path of an existing file."},
+       "The settings file given with SETTINGS= must be an existing file: its full path, or a name "
+       "in the package's folder."},
       {L"ansi.ini",
-       "The settings file given with SETTINGS= must be the full path of an existing file."},
+       "The settings file given with SETTINGS= must be an existing file: its full path, or a name "
+       "in the package's folder."},
       {folder.path(),
-       "The settings file given with SETTINGS= must be the full path of an existing file."},
+       "The settings file given with SETTINGS= must be an existing file: its full path, or a name "
+       "in the package's folder."},
   };
   for (const Case& c : refused) {
     EXPECT_EQ(Utf8(setup::ReadSettingsFile(c.path, L"SETTINGS=", settings)), c.expected)
         << Utf8(c.path);
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(InPackageFolder, TakesANameWithoutDriveOrServerInThePackageFolder) {
+  struct Case {
+    const wchar_t* path;
+    const wchar_t* expected;
+  } cases[] = {
+      {L"deploy.ini", L"C:\\IMECache\\app\\deploy.ini"},
+      {L"certs\\ca.pem", L"C:\\IMECache\\app\\certs\\ca.pem"},
+      {L"D:\\deploy\\deploy.ini", L"D:\\deploy\\deploy.ini"},
+      {L"\\\\files\\deploy$\\deploy.ini", L"\\\\files\\deploy$\\deploy.ini"},
+      // Only its drive is missing: taken as given, and refused as no full path.
+      {L"C:deploy.ini", L"C:deploy.ini"},
+      {L"\\deploy.ini", L"\\deploy.ini"},
+      {L"", L""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Utf8(setup::InPackageFolder(c.path, L"C:\\IMECache\\app\\")), Utf8(c.expected))
+        << Utf8(c.path);
+  }
+  EXPECT_EQ(Utf8(setup::InPackageFolder(L"deploy.ini", L"")), "deploy.ini");
 }
 
 }  // namespace

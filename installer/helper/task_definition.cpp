@@ -1,3 +1,4 @@
+#include "file_handles.h"
 #include "setup_steps.h"
 
 namespace setup {
@@ -93,10 +94,6 @@ std::wstring TaskDefinitionXml(TaskKind kind, const std::wstring& folder) {
   return xml;
 }
 
-DWORD WriteTaskDefinition(const std::wstring& path, TaskKind kind, const std::wstring& folder) {
-  return WriteUtf16(path, TaskDefinitionXml(kind, folder));
-}
-
 DWORD RunTaskScheduler(const std::wstring& arguments, const StepLog& log) {
   wchar_t system[MAX_PATH];
   const UINT length = GetSystemDirectoryW(system, MAX_PATH);
@@ -124,10 +121,32 @@ DWORD RunTaskScheduler(const std::wstring& arguments, const StepLog& log) {
 
 DWORD RegisterTask(const std::wstring& folder, TaskKind kind, const StepLog& log) {
   const std::wstring definition = FullPath(folder) + L"\\" + kLogFolderName + L"\\task.xml";
-  DWORD error = WriteTaskDefinition(definition, kind, folder);
+  const std::wstring fresh = definition + L".new";
+  // A new file that only Administrators and SYSTEM can open, open for reading only, and for no
+  // one else's writing, while schtasks reads it: what it reads is what was written.
+  DeleteFileW(fresh.c_str());
+  DWORD error = WriteUtf16(fresh, TaskDefinitionXml(kind, folder), kSettingsFileSddl);
   if (error != ERROR_SUCCESS) return error;
+  Handle held(CreateFileW(fresh.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                          FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  ObjectFacts facts;
+  if (!held.valid() || !ReadFacts(held.get(), facts) || facts.link || facts.names != 1) {
+    error = held.valid() ? ERROR_BAD_FILE_TYPE : GetLastError();
+    held.reset();
+    DeleteFileW(fresh.c_str());
+    return error;
+  }
+  log.Append(
+      L"task definition written to a new file for Administrators and SYSTEM only, held "
+      L"while schtasks reads it: " +
+      fresh);
   error = RunTaskScheduler(
-      L"/Create /TN " + std::wstring(kTaskName) + L" /XML \"" + definition + L"\" /F", log);
+      L"/Create /TN " + std::wstring(kTaskName) + L" /XML \"" + fresh + L"\" /F", log);
+  held.reset();
+  // Kept as a record of what schtasks was given; nothing reads it again.
+  if (!MoveFileExW(fresh.c_str(), definition.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    DeleteFileW(fresh.c_str());
+  }
   if (error == ERROR_SUCCESS) {
     log.Append(std::wstring(L"task registered: ") + kTaskName +
                (kind == TaskKind::kSystem ? L" (system), " : L" (logon), ") + definition);

@@ -26,11 +26,14 @@ TEST(TaskDefinitionXml, EscapesTheFolderInBothKinds) {
   }
 }
 
-TEST(WriteTaskDefinition, WritesUtf16WithAByteOrderMark) {
+TEST(WriteUtf16, WritesANewFileWithAByteOrderMark) {
   TestFolder folder;
-  ASSERT_EQ(setup::WriteTaskDefinition(folder / L"task.xml", setup::TaskKind::kSystem,
-                                       L"C:\\Program Files\\Quillmark"),
+  ASSERT_EQ(setup::WriteUtf16(folder / L"task.xml",
+                              setup::TaskDefinitionXml(setup::TaskKind::kSystem,
+                                                       L"C:\\Program Files\\Quillmark")),
             ERROR_SUCCESS);
+  // A file that exists is never written through: another account may hold it open.
+  EXPECT_EQ(setup::WriteUtf16(folder / L"task.xml", L"x"), static_cast<DWORD>(ERROR_FILE_EXISTS));
   const std::string bytes = TestFolder::Read(folder / L"task.xml");
   ASSERT_GE(bytes.size(), 4u);
   EXPECT_EQ(bytes.substr(0, 4), std::string("\xFF\xFE<\0", 4));

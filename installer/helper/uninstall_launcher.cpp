@@ -2,7 +2,8 @@
 // it, made by NSIS) from a copy in a protected temporary folder, waits for it and ends with its
 // exit status: the command returns when the uninstall is done. NSIS's own uninstaller cannot do
 // this: it copies itself away and returns at once, and one started in place keeps its file open,
-// so that its folder cannot be removed. This program's file can be moved away while it runs; the
+// so that its folder cannot be removed. The copy's %TEMP% is that folder too, where it unpacks its
+// plug-ins. This program's file can be moved away while it runs; the
 // uninstaller moves it into the temporary folder, which Windows deletes at the next restart.
 #include <cstdio>
 
@@ -112,6 +113,11 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     RemoveWhenPossible(folder);
     return Fail(L"cannot copy " + uninstaller + L" to " + folder, error);
   }
+  // The uninstaller unpacks its plug-ins (QuillmarkSetup.dll among them) into a folder below its
+  // %TEMP%: this one, which no one but Administrators and SYSTEM can open. As SYSTEM, %TEMP% would
+  // otherwise be C:\Windows\Temp, where every user may create files.
+  SetEnvironmentVariableW(L"TEMP", folder.c_str());
+  SetEnvironmentVariableW(L"TMP", folder.c_str());
   // _?= names the installation and keeps NSIS from making a copy of its own; it comes last.
   std::wstring commandLine = L"\"" + copy + L"\" " + Parameters() + L" _?=" + installFolder;
   STARTUPINFOW startup = {};

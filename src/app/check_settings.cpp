@@ -22,7 +22,11 @@ void CheckServiceAddress(CheckList& items, const std::string& networkConfig, con
     AddCheckItem(items, "services", Message::Verbatim(key), false,
                  Message(base.fromNetworkConfig ? TextId::kNoServiceAddressEmptyInNetcfg
                                                 : TextId::kNoServiceAddress));
-  } else if (!StartsWith(base.url, "https://") && !StartsWith(base.url, "http://")) {
+  } else if (base.fromNetworkConfig && StartsWith(base.url, "http://")) {
+    // netcfg.ini's addresses are used as they stand; the cloud services speak HTTPS only.
+    AddCheckItem(items, "services", Message::Verbatim(key), false,
+                 Message(TextId::kServiceAddressPlainHttp, AnsiValue(base.url)));
+  } else if (!StartsWith(base.url, "https://")) {
     AddCheckItem(items, "services", Message::Verbatim(key), false,
                  Message(TextId::kServiceAddressScheme, source));
   } else {

@@ -450,7 +450,9 @@ TEST_F(CheckTest, EachProblemIsReportedWithItsReasonAndFailsTheCheck) {
        [&] {
          WriteSettings({{"LOCAL_CLIENT_URL", "http://127.0.0.1:" + std::to_string(unused)}});
        },
-       "reachability", "local client", "无法连接到服务器", false},
+       "reachability", "local client",
+       // Nothing but the transport's text after the address: no connection was made.
+       "127.0.0.1:" + std::to_string(unused) + ": 无法连接到服务器", false},
       {"nothing listens at the local client's address",
        [&] {
          WriteSettings({{"LOCAL_CLIENT_URL", "http://127.0.0.1:" + std::to_string(unused)}});
@@ -467,6 +469,22 @@ TEST_F(CheckTest, EachProblemIsReportedWithItsReasonAndFailsTheCheck) {
          WriteSettings({{"CA_BUNDLE", root_.File("other-ca.pem")}});
        },
        "reachability", "collection service", "SSL certificate problem", false},
+      // The cloud speaks HTTPS only: quillmark.ini refuses plain HTTP, netcfg.ini keeps it as it
+      // stands, and the check says so.
+      {"plain HTTP in quillmark.ini",
+       [&] {
+         WriteSettings({{"URL_YKP", "http://127.0.0.1:1"}});
+       },
+       "settings", "URL_YKP", "malformed: it must start with https://", false},
+      {"plain HTTP in netcfg.ini",
+       [&] {
+         ASSERT_TRUE(
+             WriteFileBytes(NetConfigPath(), "[NET_CONFIG]\r\nURL_D=http://127.0.0.1:1\r\n"));
+       },
+       "services", "URL_D",
+       "http://127.0.0.1:1 (from netcfg.ini): plain HTTP, unencrypted and unverified; the run uses "
+       "it as it stands",
+       false},
   };
   for (const auto& c : cases) {
     if (c.rootOnly && !root) continue;  // only root can give a file away

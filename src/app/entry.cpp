@@ -57,15 +57,18 @@ const std::string& UnexpectedArgument(const std::vector<std::string>& arguments)
   return arguments.size() > 1 ? arguments[1] : arguments[0];
 }
 
-// Threads are never joined: the worker ends the process itself.
-bool StartDetached(unsigned (*proc)(void*), void* argument) {
+// Threads are never joined: the worker ends the process itself. Without its thread no run would
+// ever end the process, which would then hold the instance guard until it is killed: a start
+// that fails is recorded as such and ends the process.
+void StartDetached(unsigned (*proc)(void*), void* argument) {
   try {
     std::thread(proc, argument).detach();
-    return true;
   } catch (const std::exception& e) {
     aprintf1("start thread failed,%s", e.what());
     aprintf1("\n");
-    return false;
+    RunRecorder::Instance().Finish(RunState::kCouldNotStart,
+                                   Message(TextId::kStartThreadFailed, e.what()));
+    EndOwnProcess(0);
   }
 }
 

@@ -404,13 +404,17 @@ TEST_F(CloudClientTest, EmptyBaseAddressFailsInTheTransport) {
   EXPECT_EQ(log_.lines().back(), "Receive Cloud err:" + errorText);
 }
 
-TEST_F(CloudClientTest, DefaultAddressFromTheSettingsWithoutNetConfig) {
+// The cloud speaks HTTPS only: a plain-HTTP address in quillmark.ini is refused before anything
+// is sent (netcfg.ini's are used as they stand, as the tests above do). The settings' own
+// address reaches the cloud in CloudClientTls below.
+TEST_F(CloudClientTest, PlainHttpInTheSettingsIsRefusedWithoutTraffic) {
   settings_.Write({{"URL_D", cloud_.BaseUrl()}});
   s_CloudQspd_Req request = FetchDecisionRequest();
   s_CloudQspd_Rsp response;
   std::string errorText;
-  EXPECT_EQ(CloudCollectClient::Instance().Send(&request, &response, errorText), 0) << errorText;
-  EXPECT_EQ(cloud_.Exchanges().size(), 1u);
+  EXPECT_EQ(CloudCollectClient::Instance().Send(&request, &response, errorText), -1);
+  EXPECT_NE(errorText.find("URL_D"), std::string::npos) << errorText;
+  EXPECT_TRUE(cloud_.Exchanges().empty());
 }
 
 TEST(CloudClientTls, CaBundleOfTheSettingsIsTrusted) {

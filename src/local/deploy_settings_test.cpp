@@ -210,6 +210,7 @@ TEST(DeploySettings, RefusesMissingAndMalformedKeysNamingOnlyTheKey) {
       {"URL_D", kAbsentSetting},
       {"URL_D", ""},
       {"URL_YKP", "ftp://log.invalid"},
+      {"URL_D", "http://collect.invalid"},  // the cloud speaks HTTPS only
       {"LOCAL_CLIENT_URL", "https://127.0.0.1:8100"},
       // Credentials would stand in the clear in the file and in the transport's errors.
       {"PROXY", "http://user:secret@proxy.example:3128"},

@@ -69,9 +69,7 @@ bool IsLowerHexAppId(const std::string& text) {
   return true;
 }
 
-bool IsServiceUrl(const std::string& text) {
-  return StartsWith(text, "https://") || StartsWith(text, "http://");
-}
+bool IsServiceUrl(const std::string& text) { return StartsWith(text, "https://"); }
 
 bool IsLocalClientUrl(const std::string& text) { return StartsWith(text, "http://"); }
 

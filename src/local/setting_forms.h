@@ -6,7 +6,7 @@
 
 bool IsContentKeyText(const std::string& text);  // 39 Base64-alphabet characters
 bool IsLowerHexAppId(const std::string& text);   // 32 lower-case hexadecimal characters
-bool IsServiceUrl(const std::string& text);      // https:// or http://
+bool IsServiceUrl(const std::string& text);      // https:// (the cloud speaks HTTPS only)
 bool IsLocalClientUrl(const std::string& text);  // http://
 // http://, socks5:// or socks5h:// and host[:port] (1 to 65535), no user name or password.
 bool IsProxyAddress(const std::string& text);

@@ -37,9 +37,13 @@ bool ProbeHttpServer(const std::string& url, long timeoutSeconds, HttpProbe& pro
   curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, curlError);
   const CURLcode code = curl_easy_perform(handle);
   long localPort = 0;
+  curl_off_t connectMicroseconds = 0;
   curl_easy_getinfo(handle, CURLINFO_LOCAL_PORT, &localPort);
+  curl_easy_getinfo(handle, CURLINFO_CONNECT_TIME_T, &connectMicroseconds);
   curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &probe.status);
-  probe.connected = localPort != 0;
+  // A local port alone does not tell: Windows gives one to a socket whose connection was refused.
+  // The connect time is only taken once the connection is made.
+  probe.connected = localPort != 0 && connectMicroseconds > 0 && code != CURLE_COULDNT_CONNECT;
   if (code != CURLE_OK) {
     probe.errorText = TCUrlModel::CurlErrorText(code);
     probe.detail = curlError[0] != '\0' ? curlError : curl_easy_strerror(code);

@@ -26,9 +26,8 @@ void RunFixture::SetUp() {
   std::string error;
   ASSERT_TRUE(cloud_.Start(error)) << error;
   ASSERT_TRUE(local_.Start(error)) << error;
-  settings_.Write({{"URL_D", cloud_.BaseUrl()},
-                   {"URL_YKP", cloud_.BaseUrl()},
-                   {"LOCAL_CLIENT_URL", local_.BaseUrl()}});
+  settings_.Write({{"LOCAL_CLIENT_URL", local_.BaseUrl()}});
+  PointServicesAt(cloud_.BaseUrl());
   registry_ = std::make_unique<ScopedRegistryFile>(client_.File("registry.reg"));
   RegisterClient("", "");
   SetSleepHook([this](int64_t ms) {
@@ -49,6 +48,11 @@ void RunFixture::SetUp() {
 void RunFixture::TearDown() {
   SetSleepHook(nullptr);
   SetDiagnosticLineObserver(nullptr);
+}
+
+void RunFixture::PointServicesAt(const std::string& base) {
+  ASSERT_TRUE(WriteFileBytes(settings_.directory() + "netcfg.ini",
+                             "[NET_CONFIG]\nURL_D=" + base + "\nURL_YKP=" + base + "\n"));
 }
 
 void RunFixture::AddTaxpayer(const std::string& taxNo, int machineNo, const std::string& agreeIni) {

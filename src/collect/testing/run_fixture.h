@@ -54,6 +54,9 @@ class RunFixture : public ::testing::Test {
   // A taxpayer folder "<taxNo>.<machineNo>" below the client's Bin folder, with `agreeIni` as
   // its agree.ini when not empty.
   void AddTaxpayer(const std::string& taxNo, int machineNo, const std::string& agreeIni = "");
+  // netcfg.ini pointing both services at `base`: the plain-HTTP simulator stands in for the cloud
+  // there, since quillmark.ini takes https:// addresses only.
+  void PointServicesAt(const std::string& base);
   // Registers the client under the first App Paths key with these code and orgcode values.
   void RegisterClient(const std::string& code, const std::string& orgcode);
 

@@ -45,25 +45,11 @@ std::string SidString(PSID sid) {
 
 Message PrivateAccessListProblem(PACL dacl, PSID owner) {
   if (dacl == nullptr) return Message(TextId::kAccessNoList);
-  for (DWORD i = 0; i < dacl->AceCount; ++i) {
-    void* entry = nullptr;
-    if (!GetAce(dacl, i, &entry)) continue;
-    const ACE_HEADER* header = static_cast<const ACE_HEADER*>(entry);
-    if ((header->AceFlags & INHERIT_ONLY_ACE) != 0) continue;
-    // Both kinds start with the mask and the SID.
-    if (header->AceType != ACCESS_ALLOWED_ACE_TYPE &&
-        header->AceType != ACCESS_ALLOWED_CALLBACK_ACE_TYPE) {
-      continue;
-    }
-    const auto* allowed = static_cast<const ACCESS_ALLOWED_ACE*>(entry);
-    if ((allowed->Mask & kReadOrWrite) == 0) continue;
-    PSID sid = const_cast<DWORD*>(&allowed->SidStart);
-    if (IsAllowedAccount(sid, owner)) continue;
-    return Message((header->AceFlags & INHERITED_ACE) != 0 ? TextId::kAccessInheritedEntryLets
-                                                           : TextId::kAccessEntryLets,
+  return FirstAllowedEntry(dacl, [owner](PSID sid, ACCESS_MASK mask, bool inherited) {
+    if ((mask & kReadOrWrite) == 0 || IsAllowedAccount(sid, owner)) return Message();
+    return Message(inherited ? TextId::kAccessInheritedEntryLets : TextId::kAccessEntryLets,
                    AnsiToUtf8(AccountText(sid)));
-  }
-  return Message();
+  });
 }
 
 Message PrivateFileAccessProblem(HANDLE file) {
