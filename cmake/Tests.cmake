@@ -78,7 +78,7 @@ function(qm_folder_tests folder)
 endfunction()
 
 foreach(folder src/diag src/codec src/cloud src/net src/local src/collect src/record src/app
-    src/platform src/platform/${QM_PLATFORM_DIR} tests)
+    src/lang src/platform src/platform/${QM_PLATFORM_DIR} tests)
   qm_folder_tests(${folder})
 endforeach()
 

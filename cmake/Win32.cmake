@@ -27,17 +27,22 @@ target_compile_definitions(qm_windows_test_resources INTERFACE
 
 # The Event Log's message table (source "Quillmark"), compiled from events.mc: windmc with
 # MinGW-w64, mc with MSVC. The setup program names Quillmark.exe as the source's message file.
+# English and Chinese tables, stored as Unicode (-U) from the UTF-8 file (windmc: -C 65001; mc
+# reads a UTF-8 file as such).
 if(MSVC)
   find_program(QM_MESSAGE_COMPILER mc REQUIRED)
+  set(QM_MESSAGE_COMPILER_FLAGS -U)
 else()
   find_program(QM_MESSAGE_COMPILER NAMES ${QM_MINGW_PREFIX}-windmc windmc REQUIRED)
+  set(QM_MESSAGE_COMPILER_FLAGS -C 65001 -U)
 endif()
 set(QM_EVENT_MESSAGES_DIR ${CMAKE_BINARY_DIR}/event_messages)
 add_custom_command(
   OUTPUT ${QM_EVENT_MESSAGES_DIR}/events.rc ${QM_EVENT_MESSAGES_DIR}/MSG00409.bin
+    ${QM_EVENT_MESSAGES_DIR}/MSG00804.bin
   COMMAND ${CMAKE_COMMAND} -E make_directory ${QM_EVENT_MESSAGES_DIR}
-  COMMAND ${QM_MESSAGE_COMPILER} -h ${QM_EVENT_MESSAGES_DIR} -r ${QM_EVENT_MESSAGES_DIR}
-    ${QM_WIN32_RESOURCE_DIR}/events.mc
+  COMMAND ${QM_MESSAGE_COMPILER} ${QM_MESSAGE_COMPILER_FLAGS} -h ${QM_EVENT_MESSAGES_DIR}
+    -r ${QM_EVENT_MESSAGES_DIR} ${QM_WIN32_RESOURCE_DIR}/events.mc
   DEPENDS ${QM_WIN32_RESOURCE_DIR}/events.mc
   WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
   VERBATIM)

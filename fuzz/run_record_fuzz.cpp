@@ -19,7 +19,7 @@ namespace {
 
 void CheckRoundTrip(const std::string& text) {
   RunRecord record;
-  std::string error;
+  Message error;
   if (!ParseRunRecord(text, record, error)) {
     FUZZ_CHECK(!error.empty());
     return;
@@ -58,10 +58,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                                {false, false, 3, 7200},
                                                {true, false, 3, 7200}};
   for (const StatusOptions& options : variants) {
-    std::string output;
-    const int status = RunStatusCommand(options, {folder, state}, 1797422400, output);
-    FUZZ_CHECK(status == kStatusCompleted || status == kStatusFailed || status == kStatusNoRun);
-    FUZZ_CHECK(!output.empty());
+    for (Language language : {Language::kEnglish, Language::kChinese}) {
+      std::string output;
+      const int status = RunStatusCommand(options, {folder, state}, 1797422400, language, output);
+      FUZZ_CHECK(status == kStatusCompleted || status == kStatusFailed || status == kStatusNoRun);
+      FUZZ_CHECK(!output.empty());
+    }
   }
   return 0;
 }

@@ -146,7 +146,7 @@
   "Quillmark 安装检查：一切正常，采集所需的都已就绪。"
 !insertmacro Text CheckProblems \
   "Quillmark installation check: problems found. See the items marked PROBLEM below." \
-  "Quillmark 安装检查：发现问题，请处理下面标为 PROBLEM 的各项。"
+  "Quillmark 安装检查：发现问题，请处理下面标为“异常”（PROBLEM）的各项。"
 !insertmacro Text CheckFailed \
   "Quillmark installation check: the check did not end normally, exit status" \
   "Quillmark 安装检查：检查没有正常结束，退出状态"

@@ -31,32 +31,36 @@ TEST_F(AgentSettingsTest, FilesAnotherAccountCouldChangeAreRefusedAsTheCheckRepo
     std::string file;
     std::function<void()> change;
     std::string reason;        // in the log line "file not read, <reason>: <file>" and the check
-    const char* startFailure;  // the run's line on standard error, or nullptr when it runs on
+    const char* startFailure;  // the run's line on standard error, or nullptr when it runs on;
+                               // its Chinese error text gives the reason in Chinese
+    const char* chineseReason;
     bool rootOnly;
   } cases[] = {
       {"settings readable by group", settings,
        [&] { fs::permissions(settings, fs::perms::group_read, fs::perm_options::add); },
        "group or others have access (mode 0640; chmod 600)",
-       "quillmark: the collection run cannot start: 无法读取部署配置文件", false},
+       "quillmark: the collection run cannot start: 无法读取部署配置文件",
+       "同组用户或其他用户有访问权限（权限 0640；请执行 chmod 600）", false},
       {"settings of another account", settings,
        [&] { ASSERT_TRUE(file_owner::GiveToAnotherAccount(settings)); },
        "owned by nobody (uid 65534), not by the agent's account root (uid 0)",
-       "quillmark: the collection run cannot start: 无法读取部署配置文件", true},
+       "quillmark: the collection run cannot start: 无法读取部署配置文件",
+       "所有者是 nobody (uid 65534)，不是 Quillmark 的运行账户 root (uid 0)", true},
       {"CA bundle writable by others", root_.File("ca.pem"),
        [&] {
          fs::permissions(root_.File("ca.pem"), fs::perms::others_write, fs::perm_options::add);
        },
        "group or others can write it (mode 0646; chmod go-w)",
        "quillmark: the collection run cannot start: 部署配置quillmark.ini中CA_BUNDLE的文件无法使用",
-       false},
+       "同组用户或其他用户可以写入（权限 0646；请执行 chmod go-w）", false},
       // Ignored: the addresses of quillmark.ini (an unused port here) apply.
       {"netcfg.ini writable by group", netcfg,
        [&] { fs::permissions(netcfg, fs::perms::group_write, fs::perm_options::add); },
-       "group or others can write it (mode 0664; chmod go-w)", nullptr, false},
+       "group or others can write it (mode 0664; chmod go-w)", nullptr, nullptr, false},
       // Ignored: no invoicing client, so no taxpayer.
       {"registry.reg writable by others", registry,
        [&] { fs::permissions(registry, fs::perms::others_write, fs::perm_options::add); },
-       "group or others can write it (mode 0646; chmod go-w)", nullptr, false},
+       "group or others can write it (mode 0646; chmod go-w)", nullptr, nullptr, false},
   };
   AddTaxpayer(kTaxA);
   agentEnvironment_.push_back("QUILLMARK_TEST_MAX_WAIT_MS=100");  // retries of refused addresses
@@ -79,7 +83,7 @@ TEST_F(AgentSettingsTest, FilesAnotherAccountCouldChangeAreRefusedAsTheCheckRepo
     const std::string output = ReadFileBytes(root_.File("agent.out"));
     if (c.startFailure != nullptr) {
       EXPECT_TRUE(Contains(output, c.startFailure)) << output;
-      EXPECT_TRUE(Contains(output, c.reason)) << output;
+      EXPECT_TRUE(Contains(output, c.chineseReason)) << output;
     } else {
       EXPECT_EQ(output, "");
     }

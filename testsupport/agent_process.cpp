@@ -30,8 +30,16 @@ bool AgentProcess::Start(const std::string& program, const std::vector<std::stri
   for (std::string& text : argvTexts) argv.push_back(&text[0]);
   argv.push_back(nullptr);
   std::vector<char*> envp;
+  auto replaced = [&](const char* entry) {
+    if (std::strncmp(entry, "QUILLMARK_REGISTRY=", 19) == 0) return true;
+    for (const std::string& extra : extraEnvironment) {
+      const size_t name = extra.find('=') + 1;
+      if (std::strncmp(entry, extra.c_str(), name) == 0) return true;
+    }
+    return false;
+  };
   for (char** entry = environ; *entry != nullptr; ++entry) {
-    if (std::strncmp(*entry, "QUILLMARK_REGISTRY=", 19) != 0) envp.push_back(*entry);
+    if (!replaced(*entry)) envp.push_back(*entry);
   }
   std::vector<std::string> extra = extraEnvironment;
   for (std::string& entry : extra) envp.push_back(&entry[0]);

@@ -16,8 +16,8 @@ class AgentProcess {
   static bool Supported();
 
   // Starts `program` with `arguments` in `workingDirectory`, with this process's environment
-  // except QUILLMARK_REGISTRY, plus the "NAME=value" entries of `extraEnvironment`; standard output
-  // and error go to `outputFile`.
+  // except QUILLMARK_REGISTRY, and the "NAME=value" entries of `extraEnvironment` in place of
+  // those names' own; standard output and error go to `outputFile`.
   bool Start(const std::string& program, const std::vector<std::string>& arguments,
              const std::string& workingDirectory, const std::string& outputFile,
              const std::vector<std::string>& extraEnvironment = {});

@@ -9,31 +9,28 @@
 
 #include "app/check_items.h"
 #include "app/entry.h"
-#include "codec/text.h"
 #include "net/curl_model.h"
+#include "platform/console.h"
 #include "record/run_record_json.h"
 
 namespace {
 
 struct GroupTitle {
   const char* group;
-  const char* title;
+  TextId title;
 };
 
 constexpr GroupTitle kGroupTitles[] = {
-    {"settings", "Deployment settings"},
-    {"services", "Service addresses"},
-    {"client", "Invoicing client"},
-    {"taxpayers", "Taxpayers"},
-    {"machine", "Machine"},
-    {"reachability", "Reachability"},
+    {"settings", TextId::kGroupSettings}, {"services", TextId::kGroupServices},
+    {"client", TextId::kGroupClient},     {"taxpayers", TextId::kGroupTaxpayers},
+    {"machine", TextId::kGroupMachine},   {"reachability", TextId::kGroupReachability},
 };
 
-const char* TitleOf(const std::string& group) {
+std::string TitleOf(const std::string& group, Language language) {
   for (const GroupTitle& entry : kGroupTitles) {
-    if (group == entry.group) return entry.title;
+    if (group == entry.group) return Message(entry.title).ForPeople(language);
   }
-  return group.c_str();
+  return group;
 }
 
 size_t ProblemCount(const CheckList& items) {
@@ -59,27 +56,33 @@ CheckList RunChecks() {
 
 bool AllChecksOk(const CheckList& items) { return ProblemCount(items) == 0; }
 
-std::string CheckReportText(const CheckList& items) {
+std::string CheckReportText(const CheckList& items, Language language) {
+  // Columns as a terminal shows them: a Chinese character takes two.
+  std::vector<std::string> names;
   size_t nameWidth = 0;
-  for (const CheckItem& item : items) nameWidth = std::max(nameWidth, item.name.size());
-  std::string text = std::string("Quillmark ") + kAgentVersion + " check\n";
-  std::string group;
   for (const CheckItem& item : items) {
+    names.push_back(item.name.ForPeople(language));
+    nameWidth = std::max(nameWidth, DisplayWidth(names.back()));
+  }
+  const std::string ok = Message(TextId::kCheckOk).ForPeople(language);
+  const std::string problem = Message(TextId::kCheckProblem).ForPeople(language);
+  const size_t statusWidth = std::max(DisplayWidth(ok), DisplayWidth(problem)) + 2;
+  std::string text = Message(TextId::kCheckHeading, kAgentVersion).ForPeople(language) + "\n";
+  std::string group;
+  for (size_t i = 0; i < items.size(); ++i) {
+    const CheckItem& item = items[i];
     if (item.group != group) {
       group = item.group;
-      text += std::string("\n") + TitleOf(group) + "\n";
+      text += "\n" + TitleOf(group, language) + "\n";
     }
-    text += item.status == CheckStatus::kOk ? "  ok       " : "  PROBLEM  ";
-    text += item.name + std::string(nameWidth - item.name.size() + 2, ' ') + item.reason + "\n";
+    text += "  " + PadToColumns(item.status == CheckStatus::kOk ? ok : problem, statusWidth);
+    text += PadToColumns(names[i], nameWidth + 2) + item.reason.ForPeople(language) + "\n";
   }
   const size_t problems = ProblemCount(items);
-  if (problems == 0) {
-    text += "\nEverything the run needs is in order.\n";
-  } else {
-    text += "\n" + std::to_string(problems) + (problems == 1 ? " problem" : " problems") +
-            ": the run would not work as it should.\n";
-  }
-  return text;
+  const Message verdict = problems == 0   ? Message(TextId::kCheckAllInOrder)
+                          : problems == 1 ? Message(TextId::kCheckOneProblem, problems)
+                                          : Message(TextId::kCheckProblems, problems);
+  return text + "\n" + verdict.ForPeople(language) + "\n";
 }
 
 std::string CheckReportJson(const CheckList& items) {
@@ -90,18 +93,18 @@ std::string CheckReportJson(const CheckList& items) {
   Json::Value& list = report["items"] = Json::Value(Json::arrayValue);
   for (const CheckItem& item : items) {
     Json::Value entry(Json::objectValue);
-    // Items are ANSI text (GBK on Chinese Windows); JSON is UTF-8 everywhere.
+    // For programs: English, in UTF-8 everywhere.
     entry["group"] = item.group;
-    entry["name"] = AnsiToUtf8(item.name);
+    entry["name"] = item.name.English();
     entry["status"] = item.status == CheckStatus::kOk ? "ok" : "problem";
-    entry["reason"] = AnsiToUtf8(item.reason);
+    entry["reason"] = item.reason.English();
     list.append(entry);
   }
-  return IndentedJsonText(report);
+  return IndentedJsonText(report, ConsoleJsonIsAscii());
 }
 
-int RunCheckCommand(bool json, std::string& output) {
+int RunCheckCommand(bool json, Language language, std::string& output) {
   const CheckList items = RunChecks();
-  output = json ? CheckReportJson(items) : CheckReportText(items);
+  output = json ? CheckReportJson(items) : ConsoleText(CheckReportText(items, language));
   return AllChecksOk(items) ? 0 : 1;
 }

@@ -6,13 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "lang/message.h"
+
 enum class CheckStatus { kOk, kProblem };
 
 struct CheckItem {
   std::string group;  // "settings", "services", "client", "taxpayers", "machine", "reachability"
-  std::string name;
+  Message name;       // a word of the catalogue, or a name (key, file, tax number) as a value
   CheckStatus status = CheckStatus::kOk;
-  std::string reason;  // one line; never a key's value. Texts are in the ANSI code page.
+  Message reason;  // one line; never a key's value. Values are UTF-8.
 };
 
 using CheckList = std::vector<CheckItem>;
@@ -22,9 +24,11 @@ CheckList RunChecks();
 
 bool AllChecksOk(const CheckList& items);
 
-// The aligned report for people, and the same items as one JSON object for machines.
-std::string CheckReportText(const CheckList& items);
+// The aligned report for people in `language` (UTF-8), and the same items as one JSON object for
+// machines (English names and reasons).
+std::string CheckReportText(const CheckList& items, Language language);
 std::string CheckReportJson(const CheckList& items);
 
-// Runs the checks: the report in `output`, the exit status (0 when every item is ok, else 1).
-int RunCheckCommand(bool json, std::string& output);
+// Runs the checks: the report in `output` (the text as the console takes it), the exit status (0
+// when every item is ok, else 1).
+int RunCheckCommand(bool json, Language language, std::string& output);

@@ -18,15 +18,18 @@ namespace {
 
 constexpr size_t kAreaCodeLength = 8;
 
-std::string OrEmpty(const std::string& text) { return text.empty() ? "(empty)" : text; }
+Message OrEmpty(const std::string& text) {
+  return text.empty() ? Message(TextId::kEmptyValue) : AnsiValue(text);
+}
 
 // The taxpayers as the run goes through them, with the area code it would send.
 void CheckTaxpayers(CheckList& items, const std::string& directory, const std::string& code,
                     const std::string& orgcode) {
   const Json::Value taxpayers = EnumerateTaxpayers(directory);
   if (!taxpayers.isArray() || taxpayers.empty()) {
-    AddCheckItem(items, "taxpayers", "taxpayers", false,
-                 "no folder <taxNo>.<machine> below " + directory + kPathSeparator + "Bin");
+    AddCheckItem(
+        items, "taxpayers", TextId::kItemTaxpayers, false,
+        Message(TextId::kNoTaxpayerFolderBelow, AnsiValue(directory + kPathSeparator + "Bin")));
     return;
   }
   for (const Json::Value& taxpayer : taxpayers) {
@@ -35,21 +38,24 @@ void CheckTaxpayers(CheckList& items, const std::string& directory, const std::s
     const std::string areaCode =
         code == taxNo && !orgcode.empty() ? orgcode : taxNo.substr(0, kAreaCodeLength);
     const std::string machineText = std::to_string(machineNo);
-    const std::string facts = "machine " + machineText + ", area code " + areaCode;
+    const Message name = AnsiValue(taxNo);
     // The run sends "0" for a file it cannot read as for one without agreed items: tell them apart.
     const std::string agreement = AgreementFilePath(directory, taxNo, machineText);
     IniFile agreementFile;
-    std::string reason;
+    Message reason;
     // An empty file is read all the same: it has no agreed items.
     if (!agreementFile.Load(agreement, &reason) && !reason.empty()) {
-      AddCheckItem(items, "taxpayers", taxNo, false,
-                   facts + ", agree.ini " + reason + ": " + RealFilePath(agreement) +
-                       " (the run sends agreed items 0)");
+      AddCheckItem(items, "taxpayers", name, false,
+                   Message(TextId::kTaxpayerAgreementUnread, machineText, AnsiValue(areaCode),
+                           reason, AnsiValue(RealFilePath(agreement))));
       continue;
     }
     const std::string agreed = AgreedItems(agreementFile);
-    AddCheckItem(items, "taxpayers", taxNo, true,
-                 facts + ", agreed items " + (agreed == "0" ? std::string("none") : agreed));
+    AddCheckItem(items, "taxpayers", name, true,
+                 agreed == "0"
+                     ? Message(TextId::kTaxpayerNoAgreedItems, machineText, AnsiValue(areaCode))
+                     : Message(TextId::kTaxpayerAgreed, machineText, AnsiValue(areaCode),
+                               AnsiValue(agreed)));
   }
 }
 
@@ -58,12 +64,13 @@ void CheckTaxpayers(CheckList& items, const std::string& directory, const std::s
 void CheckInvoicingClient(CheckList& items) {
   const std::string registryFile = RegistryStandInPath();
   if (!registryFile.empty()) {
-    std::string reason;
+    Message reason;
+    const Message shown = AnsiValue(RealFilePath(registryFile));
     if (ExamineFile(registryFile, kRegistryFileLimit, FileTrust::kNoOtherWriterOnLinux, &reason)) {
-      AddCheckItem(items, "client", "registry file", true, RealFilePath(registryFile));
+      AddCheckItem(items, "client", TextId::kItemRegistryFile, true, shown);
     } else {
-      AddCheckItem(items, "client", "registry file", false,
-                   reason + ": " + RealFilePath(registryFile));
+      AddCheckItem(items, "client", TextId::kItemRegistryFile, false,
+                   Message(TextId::kWhyAndWhere, reason, shown));
     }
   }
   std::string directory, code, machine, orgcode;
@@ -74,27 +81,28 @@ void CheckInvoicingClient(CheckList& items) {
     ReadAppPathValues(kAppPathKeySecondary, directory, code, machine, orgcode);
   }
   if (directory.empty()) {
-    AddCheckItem(
-        items, "client", "registration", false,
-        std::string("no Path value under ") + kAppPathKeyPrimary + " or " + kAppPathKeySecondary);
+    AddCheckItem(items, "client", TextId::kItemRegistration, false,
+                 Message(TextId::kNoRegistration, kAppPathKeyPrimary, kAppPathKeySecondary));
   } else {
-    AddCheckItem(items, "client", "registration", true, key);
+    AddCheckItem(items, "client", TextId::kItemRegistration, true, Message::Verbatim(key));
     std::vector<DirectoryEntry> entries;
     const std::string bin = directory + kPathSeparator + "Bin";
     const bool listed = ListDirectory(bin, entries);
-    AddCheckItem(items, "client", "folder", listed, listed ? directory : "cannot list " + bin);
-    AddCheckItem(items, "client", "code", true, OrEmpty(code));
-    AddCheckItem(items, "client", "machine", true, OrEmpty(machine));
-    AddCheckItem(items, "client", "orgcode", true, OrEmpty(orgcode));
+    AddCheckItem(items, "client", TextId::kItemFolder, listed,
+                 listed ? AnsiValue(directory) : Message(TextId::kCannotList, AnsiValue(bin)));
+    // Names of the registration's values.
+    AddCheckItem(items, "client", Message::Verbatim("code"), true, OrEmpty(code));
+    AddCheckItem(items, "client", Message::Verbatim("machine"), true, OrEmpty(machine));
+    AddCheckItem(items, "client", Message::Verbatim("orgcode"), true, OrEmpty(orgcode));
   }
 
   SuiteVersionText().clear();  // what the registry holds now, not an earlier reading
   const int suite = GetSuiteVersion();
   const std::string& version = SuiteVersionText();
-  AddCheckItem(items, "client", "suite version", suite == 0 && !version.empty(),
-               suite != 0         ? "the suite's uninstall key could not be read"
-               : !version.empty() ? version
-                                  : "no DisplayVersion: the ZTCltVersion header would be empty");
+  AddCheckItem(items, "client", TextId::kItemSuiteVersion, suite == 0 && !version.empty(),
+               suite != 0         ? Message(TextId::kSuiteKeyUnreadable)
+               : !version.empty() ? AnsiValue(version)
+                                  : Message(TextId::kNoDisplayVersion));
 
   if (!directory.empty()) CheckTaxpayers(items, directory, code, orgcode);
 }
@@ -102,16 +110,18 @@ void CheckInvoicingClient(CheckList& items) {
 void CheckMachine(CheckList& items) {
   std::string mac;
   if (GetMacAddress(mac)) {
-    AddCheckItem(items, "machine", "MAC address", true, mac);
+    AddCheckItem(items, "machine", TextId::kItemMacAddress, true, AnsiValue(mac));
   } else {
-    AddCheckItem(items, "machine", "MAC address", false, "no adapter with a hardware address");
+    AddCheckItem(items, "machine", TextId::kItemMacAddress, false,
+                 Message(TextId::kNoHardwareAddress));
   }
   uint64_t bytes = 0;
   if (TotalPhysicalMemoryBytes(bytes)) {
     char text[64];
-    std::snprintf(text, sizeof text, "%.2f GiB installed", MemoryGibibytes(bytes));
-    AddCheckItem(items, "machine", "memory", true, text);
+    std::snprintf(text, sizeof text, "%.2f", MemoryGibibytes(bytes));
+    AddCheckItem(items, "machine", TextId::kItemMemory, true,
+                 Message(TextId::kMemoryInstalled, text));
   } else {
-    AddCheckItem(items, "machine", "memory", false, "the installed memory could not be read");
+    AddCheckItem(items, "machine", TextId::kItemMemory, false, Message(TextId::kMemoryUnreadable));
   }
 }

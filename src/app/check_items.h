@@ -7,8 +7,13 @@
 #include "local/deploy_settings.h"
 
 // Appends one item to `items`.
-void AddCheckItem(CheckList& items, const char* group, const std::string& name, bool ok,
-                  const std::string& reason);
+void AddCheckItem(CheckList& items, const char* group, const Message& name, bool ok,
+                  const Message& reason);
+// The same with an item named by a word of the catalogue.
+void AddCheckItem(CheckList& items, const char* group, TextId name, bool ok, const Message& reason);
+
+// A path or another text of the ANSI code page as the value of a reason (UTF-8).
+Message AnsiValue(const std::string& ansi);
 
 // The settings file, its permissions and keys, and the CA_BUNDLE file. `settings` receives what
 // could be read (empty values when the file could not be read; caBundlePem null when CA_BUNDLE is

@@ -16,45 +16,54 @@ namespace {
 
 constexpr long kLocalProbeTimeoutSeconds = 10;
 
-void CheckConnection(CheckList& items, const char* name, TCUrlOptions options,
-                     const std::string& made) {
-  const std::string url = options.url;
+// The transport's Chinese text with libcurl's own description, when there is one.
+Message FailureText(const std::string& errorText, const std::string& detail) {
+  return detail.empty() ? AnsiValue(errorText)
+                        : Message(TextId::kWithDetail, AnsiValue(errorText), AnsiValue(detail));
+}
+
+void CheckConnection(CheckList& items, TextId name, TCUrlOptions options, TextId made) {
+  const Message url = AnsiValue(options.url);
   TCUrlModel model;
   model.SetOptions(std::move(options));
   std::string errorText, detail;
   if (model.Connect(errorText, detail) == 0) {
-    AddCheckItem(items, "reachability", name, true, url + ": " + made);
+    AddCheckItem(items, "reachability", name, true,
+                 Message(TextId::kWhyAndWhere, url, Message(made)));
   } else {
-    const std::string hint = TlsHandshakeHint(detail);
+    const Message hint = TlsHandshakeHint(detail);
+    const Message failure = FailureText(errorText, detail);
     AddCheckItem(items, "reachability", name, false,
-                 url + ": " + errorText + (detail.empty() ? "" : " (" + detail + ")") +
-                     (hint.empty() ? "" : "; " + hint));
+                 Message(TextId::kWhyAndWhere, url,
+                         hint.empty() ? failure : Message(TextId::kWithHint, failure, hint)));
   }
 }
 
 // A cloud service as the cloud clients reach it: their options, CA choice and proxy. Never
 // through a proxy or with CAs the run would refuse.
-void CheckService(CheckList& items, const char* name, const std::string& url,
+void CheckService(CheckList& items, TextId name, const std::string& url,
                   const DeploySettings& settings) {
   if (url.empty()) {
-    AddCheckItem(items, "reachability", name, false, "no address to try");
+    AddCheckItem(items, "reachability", name, false, Message(TextId::kNoAddressToTry));
     return;
   }
   if (!settings.proxy.empty() && !IsProxyAddress(settings.proxy)) {
-    AddCheckItem(items, "reachability", name, false,
-                 "not tried: PROXY is malformed, and the run refuses it");
+    AddCheckItem(items, "reachability", name, false, Message(TextId::kProxyMalformedNotTried));
     return;
   }
   if (!settings.caBundle.empty() && settings.caBundlePem == nullptr) {
-    AddCheckItem(items, "reachability", name, false, "not tried: CA_BUNDLE cannot be used");
+    AddCheckItem(items, "reachability", name, false, Message(TextId::kCaBundleUnusableNotTried));
     return;
   }
-  const std::string trusted = settings.caBundle.empty() ? "the system's CA store" : "CA_BUNDLE";
-  const std::string route = settings.proxy.empty() ? "" : " through the proxy";
-  CheckConnection(items, name, CloudTransportOptions(settings, url),
-                  StartsWith(url, "https://")
-                      ? "TLS handshake done" + route + ", certificate verified against " + trusted
-                      : "TCP connection made" + route + " (plain HTTP, no TLS)");
+  const bool bundle = !settings.caBundle.empty();
+  const bool direct = settings.proxy.empty();
+  const TextId made =
+      !StartsWith(url, "https://")
+          ? (direct ? TextId::kTcpPlainHttp : TextId::kTcpPlainHttpViaProxy)
+      : direct
+          ? (bundle ? TextId::kTlsVerifiedByBundle : TextId::kTlsVerifiedBySystem)
+          : (bundle ? TextId::kTlsVerifiedByBundleViaProxy : TextId::kTlsVerifiedBySystemViaProxy);
+  CheckConnection(items, name, CloudTransportOptions(settings, url), made);
 }
 
 // Whether it speaks HTTP at all: a listener that closes at once or sends another protocol's
@@ -62,15 +71,14 @@ void CheckService(CheckList& items, const char* name, const std::string& url,
 void CheckLocalClientAnswer(CheckList& items, const std::string& url) {
   HttpProbe probe;
   if (ProbeHttpServer(url, kLocalProbeTimeoutSeconds, probe)) {
-    AddCheckItem(items, "reachability", "local client", true,
-                 url + ": answers HTTP (status " + std::to_string(probe.status) + " to OPTIONS *)");
+    AddCheckItem(items, "reachability", TextId::kItemLocalClient, true,
+                 Message(TextId::kAnswersHttp, AnsiValue(url), probe.status));
     return;
   }
-  const std::string failure =
-      probe.errorText + (probe.detail.empty() ? "" : " (" + probe.detail + ")");
-  AddCheckItem(
-      items, "reachability", "local client", false,
-      url + ": " + (probe.connected ? "TCP connection made, but no HTTP answer: " : "") + failure);
+  const Message failure = FailureText(probe.errorText, probe.detail);
+  AddCheckItem(items, "reachability", TextId::kItemLocalClient, false,
+               probe.connected ? Message(TextId::kNoHttpAnswer, AnsiValue(url), failure)
+                               : Message(TextId::kWhyAndWhere, AnsiValue(url), failure));
 }
 
 // Whether a socket bound to `address` takes connections to `host`: the same address, or the
@@ -83,20 +91,20 @@ bool TakesConnectionsTo(const std::string& address, const std::string& host) {
   return address == "::" || (ipv4Host && address == "0.0.0.0");
 }
 
-std::string ListenerText(const TcpListener& listener, unsigned port) {
+Message ListenerText(const TcpListener& listener, unsigned port) {
   const std::string where =
       (listener.address.find(':') != std::string::npos ? "[" + listener.address + "]"
                                                        : listener.address) +
       ":" + std::to_string(port);
-  std::string text =
-      where + " held by " + (listener.account.empty() ? "an unknown account" : listener.account);
-  if (listener.processId != 0) {
-    text += ", process " +
-            (listener.processName.empty() ? std::string("(no name)") : listener.processName) +
-            " (pid " + std::to_string(listener.processId) + ")";
-  }
-  if (!listener.unknown.empty()) text += " (" + listener.unknown + ")";
-  return text;
+  const Message account =
+      listener.account.empty() ? Message(TextId::kUnknownAccount) : AnsiValue(listener.account);
+  const Message held = listener.processId == 0
+                           ? Message(TextId::kListenerHeldBy, where, account)
+                           : Message(TextId::kListenerHeldByProcess, where, account,
+                                     listener.processName.empty() ? Message(TextId::kNoProcessName)
+                                                                  : AnsiValue(listener.processName),
+                                     listener.processId);
+  return listener.unknown.empty() ? held : Message(TextId::kWithDetail, held, listener.unknown);
 }
 
 // Who serves the local client: any local account can listen on its port first. Nothing tells
@@ -105,14 +113,14 @@ void CheckLocalClientListener(CheckList& items, const std::string& url) {
   std::string host;
   unsigned port = 0;
   if (!UrlHostAndPort(url, host, port)) {
-    AddCheckItem(items, "reachability", "local client listener", false,
-                 "LOCAL_CLIENT_URL names no host and port");
+    AddCheckItem(items, "reachability", TextId::kItemLocalClientListener, false,
+                 Message(TextId::kLocalClientUrlNoHostPort));
     return;
   }
   std::vector<TcpListener> listeners;
-  std::string error;
+  Message error;
   if (!ListTcpListeners(static_cast<uint16_t>(port), listeners, error)) {
-    AddCheckItem(items, "reachability", "local client listener", false, error);
+    AddCheckItem(items, "reachability", TextId::kItemLocalClientListener, false, error);
     return;
   }
   std::vector<TcpListener> serving;
@@ -123,17 +131,18 @@ void CheckLocalClientListener(CheckList& items, const std::string& url) {
   std::stable_partition(serving.begin(), serving.end(),
                         [&](const TcpListener& l) { return l.address == host; });
   if (serving.empty()) {
-    AddCheckItem(items, "reachability", "local client listener", false,
-                 "nothing on this machine listens at " + host + ":" + std::to_string(port) +
-                     (listeners.empty()
-                          ? ""
-                          : " (port " + std::to_string(port) + " is open on another address: " +
-                                ListenerText(listeners.front(), port) + ")"));
+    const Message at = AnsiValue(host + ":" + std::to_string(port));
+    AddCheckItem(items, "reachability", TextId::kItemLocalClientListener, false,
+                 listeners.empty() ? Message(TextId::kNothingListens, at)
+                                   : Message(TextId::kNothingListensPortElsewhere, at, port,
+                                             ListenerText(listeners.front(), port)));
     return;
   }
-  std::string text = ListenerText(serving.front(), port);
-  for (size_t i = 1; i < serving.size(); ++i) text += "; also " + ListenerText(serving[i], port);
-  AddCheckItem(items, "reachability", "local client listener", true, text);
+  Message text = ListenerText(serving.front(), port);
+  for (size_t i = 1; i < serving.size(); ++i) {
+    text = Message(TextId::kAlsoListener, text, ListenerText(serving[i], port));
+  }
+  AddCheckItem(items, "reachability", TextId::kItemLocalClientListener, true, text);
 }
 
 }  // namespace
@@ -141,11 +150,12 @@ void CheckLocalClientListener(CheckList& items, const std::string& url) {
 void CheckReachability(CheckList& items, const DeploySettings& settings,
                        const std::string& collectUrl, const std::string& logUrl) {
   if (settings.localClientUrl.empty()) {
-    AddCheckItem(items, "reachability", "local client", false, "no address to try");
+    AddCheckItem(items, "reachability", TextId::kItemLocalClient, false,
+                 Message(TextId::kNoAddressToTry));
   } else {
     CheckLocalClientAnswer(items, settings.localClientUrl);
     CheckLocalClientListener(items, settings.localClientUrl);
   }
-  CheckService(items, "collection service", collectUrl, settings);
-  CheckService(items, "log service", logUrl, settings);
+  CheckService(items, TextId::kItemCollectionService, collectUrl, settings);
+  CheckService(items, TextId::kItemLogService, logUrl, settings);
 }

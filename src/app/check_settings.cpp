@@ -10,26 +10,28 @@
 
 namespace {
 
+// The real path of `path` as a value.
+Message ShownPath(const std::string& path) { return AnsiValue(RealFilePath(path)); }
+
 void CheckServiceAddress(CheckList& items, const std::string& networkConfig, const char* key,
                          const std::string& settingsDefault, std::string& url) {
   const ServiceBaseAddress base = ResolveServiceBase(networkConfig, key, settingsDefault);
   url = base.url;
   const char* source = base.fromNetworkConfig ? "netcfg.ini" : "quillmark.ini";
   if (base.url.empty()) {
-    AddCheckItem(items, "services", key, false,
-                 std::string("no address in netcfg.ini or quillmark.ini") +
-                     (base.fromNetworkConfig ? " (netcfg.ini has it empty)" : ""));
+    AddCheckItem(items, "services", Message::Verbatim(key), false,
+                 Message(base.fromNetworkConfig ? TextId::kNoServiceAddressEmptyInNetcfg
+                                                : TextId::kNoServiceAddress));
   } else if (base.fromNetworkConfig && StartsWith(base.url, "http://")) {
     // netcfg.ini's addresses are used as they stand; the cloud services speak HTTPS only.
-    AddCheckItem(items, "services", key, false,
-                 base.url +
-                     " (from netcfg.ini): plain HTTP, unencrypted and unverified; the run "
-                     "uses it as it stands, but the cloud services speak HTTPS only");
+    AddCheckItem(items, "services", Message::Verbatim(key), false,
+                 Message(TextId::kServiceAddressPlainHttp, AnsiValue(base.url)));
   } else if (!StartsWith(base.url, "https://")) {
-    AddCheckItem(items, "services", key, false,
-                 std::string("the address in ") + source + " does not start with https://");
+    AddCheckItem(items, "services", Message::Verbatim(key), false,
+                 Message(TextId::kServiceAddressScheme, source));
   } else {
-    AddCheckItem(items, "services", key, true, base.url + " (from " + source + ")");
+    AddCheckItem(items, "services", Message::Verbatim(key), true,
+                 Message(TextId::kServiceAddressFrom, AnsiValue(base.url), source));
   }
 }
 
@@ -37,23 +39,23 @@ void CheckServiceAddress(CheckList& items, const std::string& networkConfig, con
 // `networkConfig` receives its text, empty when the run would not read it.
 void CheckNetworkConfig(CheckList& items, std::string& networkConfig) {
   const std::string path = NetworkConfigPath();
-  std::string reason;
+  const Message name = Message::Verbatim("netcfg.ini");
+  Message reason;
   if (LoadNetworkConfig(networkConfig, &reason)) {
-    AddCheckItem(items, "services", "netcfg.ini", true, RealFilePath(path));
-  } else if (reason == kMissingFileReason) {
-    AddCheckItem(items, "services", "netcfg.ini", true,
-                 "not present (" + RealFilePath(path) + "): the addresses of quillmark.ini apply");
+    AddCheckItem(items, "services", name, true, ShownPath(path));
+  } else if (IsMissingFileReason(reason)) {
+    AddCheckItem(items, "services", name, true,
+                 Message(TextId::kNetworkConfigAbsent, ShownPath(path)));
   } else {
-    AddCheckItem(items, "services", "netcfg.ini", false,
-                 reason + ": " + RealFilePath(path) + "; the run ignores it");
+    AddCheckItem(items, "services", name, false,
+                 Message(TextId::kNetworkConfigIgnored, reason, ShownPath(path)));
   }
 }
 
-std::string ProxyReason(const std::string& proxy) {
-  return proxy +
-         (ProxyNamesPort(proxy) ? std::string()
-                                : " (no port given: " + std::to_string(kDefaultProxyPort) + ")") +
-         " (the cloud services only)";
+Message ProxyReason(const std::string& proxy) {
+  return ProxyNamesPort(proxy)
+             ? Message(TextId::kProxyUsed, AnsiValue(proxy))
+             : Message(TextId::kProxyWithoutPort, AnsiValue(proxy), kDefaultProxyPort);
 }
 
 void CheckSettingFindings(CheckList& items, const DeploySettings& settings,
@@ -61,67 +63,78 @@ void CheckSettingFindings(CheckList& items, const DeploySettings& settings,
   bool proxyJudged = false;
   for (const SettingFinding& finding : findings) {
     const std::string key = finding.key;
+    const Message name = Message::Verbatim(key);
     proxyJudged = proxyJudged || key == "PROXY";
     switch (finding.state) {
       case SettingState::kOk:
         // Addresses are no secret: PROXY is well-formed only without a user name or password.
-        AddCheckItem(items, "settings", key, true,
-                     key == "LOCAL_CLIENT_URL" ? settings.localClientUrl
+        AddCheckItem(items, "settings", name, true,
+                     key == "LOCAL_CLIENT_URL" ? AnsiValue(settings.localClientUrl)
                      : key == "PROXY"          ? ProxyReason(settings.proxy)
-                                               : "present and well-formed");
+                                               : Message(TextId::kKeyWellFormed));
         break;
       case SettingState::kMissing:
-        AddCheckItem(items, "settings", key, false, "missing from [DEPLOY]");
+        AddCheckItem(items, "settings", name, false, Message(TextId::kKeyMissing));
         break;
       case SettingState::kMalformed:
-        AddCheckItem(items, "settings", key, false, std::string("malformed: ") + finding.expected);
+        AddCheckItem(items, "settings", name, false, Message(finding.malformed));
         break;
     }
   }
   if (!proxyJudged) {
-    AddCheckItem(items, "settings", "PROXY", true,
-                 "not set: the cloud services are reached directly");
+    AddCheckItem(items, "settings", Message::Verbatim("PROXY"), true,
+                 Message(TextId::kProxyNotSet));
   }
 }
 
 // Reads the CA_BUNDLE file into `settings`, as the run does.
 void CheckCaBundle(CheckList& items, DeploySettings& settings) {
-  std::string reason;
+  const Message name = Message::Verbatim("CA_BUNDLE");
+  Message reason;
   if (settings.caBundle.empty()) {
-    AddCheckItem(items, "settings", "CA_BUNDLE", true, "not set: the system's CA store");
+    AddCheckItem(items, "settings", name, true, Message(TextId::kCaBundleNotSet));
   } else if (!ReadCaBundle(settings.caBundle, settings.caBundlePem, &reason)) {
-    AddCheckItem(items, "settings", "CA_BUNDLE", false,
-                 reason + ": " + RealFilePath(settings.caBundle));
+    AddCheckItem(items, "settings", name, false,
+                 Message(TextId::kWhyAndWhere, reason, ShownPath(settings.caBundle)));
   } else {
-    AddCheckItem(items, "settings", "CA_BUNDLE", true, RealFilePath(settings.caBundle));
+    AddCheckItem(items, "settings", name, true, ShownPath(settings.caBundle));
   }
 }
 
 }  // namespace
 
-void AddCheckItem(CheckList& items, const char* group, const std::string& name, bool ok,
-                  const std::string& reason) {
+void AddCheckItem(CheckList& items, const char* group, const Message& name, bool ok,
+                  const Message& reason) {
   items.push_back({group, name, ok ? CheckStatus::kOk : CheckStatus::kProblem, reason});
 }
 
+void AddCheckItem(CheckList& items, const char* group, TextId name, bool ok,
+                  const Message& reason) {
+  AddCheckItem(items, group, Message(name), ok, reason);
+}
+
+Message AnsiValue(const std::string& ansi) { return Message::Verbatim(AnsiToUtf8(ansi)); }
+
 void CheckSettings(CheckList& items, DeploySettings& settings) {
   const std::string path = DeploySettingsPath();
-  const std::string shown = RealFilePath(path);
   // One read, judged twice on the same handle: as a file at all (a pipe, a folder, a huge file or
   // one that is no text is named as such), and by the rule the run applies.
-  std::string bytes, text, trustProblem, reason;
+  std::string bytes, text;
+  Message trustProblem, reason;
   if (!ReadBoundedFileJudging(path, kIniFileLimit, FileTrust::kPrivate, bytes, trustProblem,
                               &reason) ||
       !DecodeProfileText(bytes, text, reason)) {
-    AddCheckItem(items, "settings", "file", false, reason + ": " + shown);
+    AddCheckItem(items, "settings", TextId::kItemFile, false,
+                 Message(TextId::kWhyAndWhere, reason, ShownPath(path)));
     return;
   }
-  AddCheckItem(items, "settings", "file", true, shown);
+  AddCheckItem(items, "settings", TextId::kItemFile, true, ShownPath(path));
   if (trustProblem.empty()) {
-    AddCheckItem(items, "settings", "permissions", true, FileTrustRule(FileTrust::kPrivate));
+    AddCheckItem(items, "settings", TextId::kItemPermissions, true,
+                 FileTrustRule(FileTrust::kPrivate));
   } else {
-    AddCheckItem(items, "settings", "permissions", false,
-                 trustProblem + ", so the agent refuses it");
+    AddCheckItem(items, "settings", TextId::kItemPermissions, false,
+                 Message(TextId::kSettingsRefused, trustProblem));
   }
 
   std::vector<SettingFinding> findings;

@@ -104,9 +104,9 @@ class CheckTest : public ::testing::Test {
 
   // Both reports of one check, with the exit status of each; neither may hold key material.
   Json::Value Check(std::string& text, int& status) {
-    int jsonStatus = RunCheckCommand(false, text);
+    int jsonStatus = RunCheckCommand(false, Language::kEnglish, text);
     std::string json;
-    status = RunCheckCommand(true, json);
+    status = RunCheckCommand(true, Language::kEnglish, json);
     EXPECT_EQ(status, jsonStatus);
     for (const std::string* output : {&text, &json}) {
       for (const std::string* secret :
@@ -405,12 +405,12 @@ TEST_F(CheckTest, EachProblemIsReportedWithItsReasonAndFailsTheCheck) {
        [&] {
          WriteSettings({{"COLLECT_KEY", "short"}});
        },
-       "settings", "COLLECT_KEY", "malformed: 应为39个Base64字母表字符", false},
+       "settings", "COLLECT_KEY", "malformed: it must be 39 Base64-alphabet characters", false},
       {"a proxy with credentials",
        [&] {
          WriteSettings({{"PROXY", "http://agent:s3cr3t-pw@127.0.0.1:3128"}});
        },
-       "settings", "PROXY", "malformed: 应为http://、socks5://或socks5h://", false},
+       "settings", "PROXY", "malformed: it must be http://, socks5:// or socks5h://", false},
       // The files beside the settings: no other account may change them.
       {"netcfg.ini writable by group", [&] { mode(NetConfigPath(), 0664); }, "services",
        "netcfg.ini", "group or others can write it (mode 0664; chmod go-w): ", false},
@@ -475,7 +475,7 @@ TEST_F(CheckTest, EachProblemIsReportedWithItsReasonAndFailsTheCheck) {
        [&] {
          WriteSettings({{"URL_YKP", "http://127.0.0.1:1"}});
        },
-       "settings", "URL_YKP", "malformed: 应以https://开头", false},
+       "settings", "URL_YKP", "malformed: it must start with https://", false},
       {"plain HTTP in netcfg.ini",
        [&] {
          ASSERT_TRUE(

@@ -9,8 +9,10 @@
 #include "codec/text.h"
 #include "collect/collect_worker.h"
 #include "diag/aprintf.h"
+#include "lang/language.h"
 #include "local/deploy_settings.h"
 #include "net/curl_model.h"
+#include "platform/console.h"
 #include "platform/file_read.h"
 #include "platform/instance.h"
 #include "platform/memory.h"
@@ -24,52 +26,13 @@
 
 namespace {
 
-constexpr char kUsage[] =
-    "Usage: quillmark [--help | --version | --check [--json]\n"
-    "                 | --status [--json | --brief] [--history N] [--max-age AGE]\n"
-    "                 | --settings-ready | --configured]\n"
-    "\n"
-    "Quillmark invoice-collection agent. Started without arguments, it performs one collection\n"
-    "run for the taxpayers of the invoicing client on this machine and then ends itself.\n"
-    "Only one agent runs per machine; a second start exits at once with status 0.\n"
-    "\n"
-    "Files beside the executable: quillmark.ini (deployment settings), netcfg.ini (service\n"
-    "addresses), log/quillmark.log (diagnostics), log/last-run.json and log/runs.jsonl (the\n"
-    "record of the last run and of the runs before it).\n"
-    "\n"
-    "  --check         diagnose without collecting: settings, service addresses, invoicing\n"
-    "                  client, taxpayers, machine, reachability (connections only; nothing is\n"
-    "                  sent, no process is ended, a running agent is left alone)\n"
-    "  --check --json  the same as one JSON object\n"
-    "  --status        what the last run did and when: a one-line verdict with its end and\n"
-    "                  age, then each taxpayer; works while an agent runs and says so (writes\n"
-    "                  nothing)\n"
-    "    --json        the same as one JSON object\n"
-    "    --brief       the verdict only, on one line with the run's counts\n"
-    "    --history N   also the N latest runs of the history\n"
-    "    --max-age AGE exit 1 also when no run completed within AGE (90m, 2h, 1d): for\n"
-    "                  monitoring\n"
-    "  --settings-ready  exit 0 when the settings are complete and well-formed (the run's own\n"
-    "                  validation), else say why and exit 1\n"
-    "  --configured    exit 1 (say why) while quillmark.ini is missing or no required key is\n"
-    "                  filled in, else 0: the systemd unit's condition, so that settings that\n"
-    "                  break later give a run that records why it could not start\n"
-    "  --help          print this text and exit\n"
-    "  --version       print the version and exit\n"
-    "\n"
-    "Exit status:\n"
-    "  0  the run ended, also when it could not start (the reason is in the log and, on\n"
-    "     Linux, on standard error) or was ended by SIGINT/SIGTERM; another agent is\n"
-    "     running; --help, --version, or --check found no problem; --settings-ready: ready;\n"
-    "     --configured: configured\n"
-    "  1  --check found a problem; --status: the last run failed (a failure reported, no\n"
-    "     taxpayer found, could not start, stopped, killed), its record is damaged or could\n"
-    "     not be written, or no run completed within --max-age; --settings-ready: not ready;\n"
-    "     --configured: not configured\n"
-    "  2  unknown argument\n"
-    "  3  --status: no run is recorded\n"
-    "--status exits 0 when the last run completed without a failure; while an agent runs, with\n"
-    "the status of the run before it.\n";
+// The usage for people in `language` (UTF-8).
+std::string Usage(Language language) { return Message(TextId::kUsage).ForPeople(language); }
+
+// "quillmark: <text>" and a line feed, for people in `language` (UTF-8).
+std::string CommandLine(const Message& text, Language language) {
+  return Message(TextId::kCommandLine, text).ForPeople(language) + "\n";
+}
 
 bool IsCheckCommand(const std::vector<std::string>& arguments, bool& json) {
   if (arguments.size() == 1 && arguments[0] == "--check") {
@@ -104,20 +67,20 @@ void StartDetached(unsigned (*proc)(void*), void* argument) {
     aprintf1("start thread failed,%s", e.what());
     aprintf1("\n");
     RunRecorder::Instance().Finish(RunState::kCouldNotStart,
-                                   std::string("start thread failed: ") + e.what());
+                                   Message(TextId::kStartThreadFailed, e.what()));
     EndOwnProcess(0);
   }
 }
 
 // The systemd unit's condition: the run's own validation of the settings, nothing else.
-int RunSettingsReadyCommand(std::string& output) {
+int RunSettingsReadyCommand(Language language, std::string& output) {
   DeploySettings settings;
   std::string error;
   if (LoadDeploySettings(settings, error)) {
-    output = "quillmark: the settings are ready\n";
+    output = CommandLine(Message(TextId::kSettingsReady), language);
     return 0;
   }
-  output = "quillmark: the settings are not ready, no run: " + error + "\n";
+  output = CommandLine(Message(TextId::kSettingsNotReady, AnsiToUtf8(error)), language);
   return 1;
 }
 
@@ -125,19 +88,19 @@ int RunSettingsReadyCommand(std::string& output) {
 // settings file, or the template with no required key filled in). Settings that were filled in
 // and break later (a permission, a malformed key, a CA bundle that is gone) give a run, which
 // records why it could not start and fails the unit.
-int RunConfiguredCommand(std::string& output) {
+int RunConfiguredCommand(Language language, std::string& output) {
   const std::string path = DeploySettingsPath();
-  std::string reason;
+  const std::string shown = AnsiToUtf8(RealFilePath(path));
+  Message reason;
   std::string text;
   // Judged on nothing but being a readable file: whose it is and who may read it is the run's
   // matter, which records it.
   if (!LoadProfileText(path, FileTrust::kAny, text, &reason)) {
-    if (reason == kMissingFileReason) {
-      output = "quillmark: not configured yet, no run: " + RealFilePath(path) + " is missing\n";
+    if (IsMissingFileReason(reason)) {
+      output = CommandLine(Message(TextId::kNotConfiguredMissing, shown), language);
       return 1;
     }
-    output = "quillmark: configured, but " + RealFilePath(path) + " cannot be read (" + reason +
-             "): the run records why it cannot start\n";
+    output = CommandLine(Message(TextId::kConfiguredUnreadable, shown, reason), language);
     return 0;
   }
   DeploySettings values;
@@ -147,12 +110,11 @@ int RunConfiguredCommand(std::string& output) {
     const bool required =
         std::string(finding.key) != "LOCAL_CLIENT_URL" && std::string(finding.key) != "PROXY";
     if (required && finding.state != SettingState::kMissing) {
-      output = "quillmark: configured\n";
+      output = CommandLine(Message(TextId::kConfigured), language);
       return 0;
     }
   }
-  output = "quillmark: not configured yet, no run: no required key of " + RealFilePath(path) +
-           " is filled in\n";
+  output = CommandLine(Message(TextId::kNotConfiguredNoKey, shown), language);
   return 1;
 }
 
@@ -164,40 +126,48 @@ bool HandleCommandLine(const std::vector<std::string>& arguments, std::string& o
   const std::string& first = arguments[0];
   bool json = false;
   StatusOptions status;
-  std::string statusError;
+  Message statusError;
+  const Language language = PeoplesLanguage();
   if (IsCheckCommand(arguments, json)) {
     // As a run does: relative settings (CA_BUNDLE) and, on Windows, a folder the code page cannot
     // spell are found from the program's folder, not the caller's.
     EnterModuleDirectory();
     DiscardDiagnosticLines();
-    exitCode = RunCheckCommand(json, output);
-  } else if (ParseStatusCommand(arguments, status, statusError)) {
-    if (!statusError.empty()) {
-      output = "quillmark: " + statusError + "\n\n" + kUsage;
-      exitCode = kUsageErrorStatus;
-    } else {
-      // As a run does: on Windows a folder the code page cannot spell is named ".\".
-      EnterModuleDirectory();
-      exitCode = RunStatusCommand(status, {RunRecordDirectory(), AgentStateFolder(false)},
-                                  UtcNowSeconds(), output);
-    }
+    exitCode = RunCheckCommand(json, language, output);
+    return true;
+  }
+  if (ParseStatusCommand(arguments, status, statusError) && statusError.empty()) {
+    // As a run does: on Windows a folder the code page cannot spell is named ".\".
+    EnterModuleDirectory();
+    exitCode = RunStatusCommand(status, {RunRecordDirectory(), AgentStateFolder(false)},
+                                UtcNowSeconds(), language, output);
+    return true;
+  }
+  std::string text;
+  if (!statusError.empty()) {
+    text = CommandLine(statusError, language) + "\n" + Usage(language);
+    exitCode = kUsageErrorStatus;
   } else if (arguments.size() == 1 && first == "--settings-ready") {
     EnterModuleDirectory();
-    exitCode = RunSettingsReadyCommand(output);
+    exitCode = RunSettingsReadyCommand(language, text);
   } else if (arguments.size() == 1 && first == "--configured") {
     EnterModuleDirectory();
     DiscardDiagnosticLines();
-    exitCode = RunConfiguredCommand(output);
+    exitCode = RunConfiguredCommand(language, text);
   } else if (arguments.size() == 1 && first == "--help") {
-    output = kUsage;
+    text = Usage(language);
     exitCode = 0;
   } else if (arguments.size() == 1 && first == "--version") {
-    output = std::string("Quillmark ") + kAgentVersion + "\n";
+    text = std::string("Quillmark ") + kAgentVersion + "\n";
     exitCode = 0;
   } else {
-    output = "quillmark: unexpected argument '" + UnexpectedArgument(arguments) + "'\n\n" + kUsage;
+    text =
+        CommandLine(Message(TextId::kUnexpectedArgument, AnsiToUtf8(UnexpectedArgument(arguments))),
+                    language) +
+        "\n" + Usage(language);
     exitCode = kUsageErrorStatus;
   }
+  output = ConsoleText(text);
   return true;
 }
 
@@ -236,14 +206,13 @@ int RunAgent() {
                                 OwnProcessName());
   if (!logSetAside.empty()) {
     RunRecorder::Instance().FileProblem(
-        "the log file's name was taken by something that is no regular file; set aside as " +
-        AnsiToUtf8(OwnFileShownPath(logSetAside)));
+        Message(TextId::kLogNameTaken, AnsiToUtf8(OwnFileShownPath(logSetAside))));
   }
-  std::string exitCommand;
+  Message exitCommand;
   const int exitCode = RunHostShell(StartCollection, &exitCommand);
   // Only the exit command gets here: a run that ends on its own ends the process from the worker.
   RunRecorder::Instance().Finish(RunState::kStopped,
-                                 exitCommand.empty() ? "the exit command" : exitCommand);
+                                 exitCommand.empty() ? Message(TextId::kExitCommand) : exitCommand);
   return exitCode;
 }
 

@@ -6,6 +6,7 @@
 
 #include "app/entry.h"
 #include "codec/text.h"
+#include "platform/console.h"
 #include "platform/directory.h"
 #include "platform/file_version.h"
 #include "platform/own_file.h"
@@ -21,42 +22,52 @@ namespace {
 constexpr size_t kMaxHistoryShown = 1000;
 constexpr int64_t kMaxAgeLimit = int64_t{400} * 86400;
 
+// One line of the journal whatever the values hold (a path may have a line feed): control
+// characters become '?', but for the marks of values in a test build.
+std::string OneJournalLine(const std::string& text) {
+  std::string line;
+  for (char c : text) {
+    const bool control = static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
+    line += control && c != kValueStart && c != kValueEnd ? '?' : c;
+  }
+  return line + "\n";
+}
+
 // Paths as people should look for them (the package's log folder is a link to /var/log), UTF-8.
 std::string Shown(const std::string& path) { return AnsiToUtf8(OwnFileShownPath(path)); }
 
 // What is known of the last run.
 struct LastRun {
   enum class Kind { kNone, kUnreadable, kDamaged, kNewerFormat, kRecorded } kind = Kind::kNone;
-  std::string problem;  // not kRecorded: why (UTF-8)
+  Message problem;  // not kRecorded: why
   RunRecord record;
   bool running = false;  // its process runs now
   bool fromCopy = false;
   bool mainBehind = false;  // the main record does not tell this run as the copy does
-  std::vector<std::string> notes;
+  std::vector<Message> notes;
 };
 
 // The copy is shown: say why the main record does not tell the run.
 void ExplainCopy(const LatestRecord& latest, LastRun& last) {
   const std::string main = Shown(latest.main.path);
   const std::string copy = Shown(latest.copy.path);
-  std::string why;
+  Message why;
   switch (latest.main.state) {
     case RecordFileState::kMissing:
-      why = main + " is missing";
+      why = Message(TextId::kStatusMainMissing, main);
       break;
     case RecordFileState::kRead:
       // The copy is written first: without a problem of the run's files, the main record follows
       // at once. With one, a write of it failed.
       if (latest.record.fileProblems.empty()) return;
-      why = main + " tells an earlier state of the runs";
+      why = Message(TextId::kStatusMainBehind, main);
       break;
     default:
-      why = main + ": " + latest.main.problem;
+      why = Message(TextId::kWhyAndWhere, main, latest.main.problem);
       break;
   }
   last.mainBehind = true;
-  last.notes.push_back("the run record could not be written (" + why + "); this is its copy " +
-                       copy);
+  last.notes.push_back(Message(TextId::kStatusCopyShown, why, copy));
 }
 
 LastRun FindLastRun(const StatusFiles& files) {
@@ -67,7 +78,7 @@ LastRun FindLastRun(const StatusFiles& files) {
     std::vector<DirectoryEntry> entries;
     if (!ListDirectory(directory, entries)) {
       last.kind = LastRun::Kind::kUnreadable;
-      last.problem = "the folder " + Shown(directory) + " cannot be read (the agent's account can)";
+      last.problem = Message(TextId::kStatusFolderUnreadable, Shown(directory));
       return last;
     }
   }
@@ -90,16 +101,15 @@ LastRun FindLastRun(const StatusFiles& files) {
       break;
     case RecordFileState::kUnreadable:
       last.kind = LastRun::Kind::kUnreadable;
-      last.problem = "the run record " + path + " cannot be read: " + latest.main.problem;
+      last.problem = Message(TextId::kStatusRecordUnreadable, path, latest.main.problem);
       break;
     case RecordFileState::kDamaged:
       last.kind = LastRun::Kind::kDamaged;
-      last.problem = "the run record " + path + " is damaged: " + latest.main.problem +
-                     " (the next run sets it aside)";
+      last.problem = Message(TextId::kStatusRecordDamaged, path, latest.main.problem);
       break;
     case RecordFileState::kNewerFormat:
       last.kind = LastRun::Kind::kNewerFormat;
-      last.problem = "the run record " + path + " was " + latest.main.problem;
+      last.problem = Message(TextId::kRecordWasNewer, path, latest.main.problem);
       break;
   }
   return last;
@@ -136,42 +146,50 @@ int ExitStatusOf(const RunRecord& record) {
   return CompletedWithoutFailure(record) ? kStatusCompleted : kStatusFailed;
 }
 
-std::string TimesText(const RunRecord& record) {
-  std::string text = "started " + record.started;
-  if (!record.ended.empty()) text += ", ended " + record.ended;
-  return text + ", pid " + std::to_string(record.pid) + ", version " + OneLine(record.version);
+Message TimesText(const RunRecord& record) {
+  const std::string version = OneLine(record.version);
+  return record.ended.empty() ? Message(TextId::kStatusTimes, record.started, record.pid, version)
+                              : Message(TextId::kStatusTimesEnded, record.started, record.ended,
+                                        record.pid, version);
 }
 
-std::string WaitingText(const RunRecord& record, bool running, int64_t now) {
+Message WaitingText(const RunRecord& record, bool running, int64_t now) {
   int64_t since = 0;
-  const std::string age =
-      ParseUtcText(record.waitingSince, since) ? " (" + DurationText(now - since) + ")" : "";
-  return std::string(running ? "waiting" : "it was waiting") + " since " + record.waitingSince +
-         age + " for the process " + OneLine(record.waitingFor) + " to end";
+  const std::string process = OneLine(record.waitingFor);
+  if (!ParseUtcText(record.waitingSince, since)) {
+    return Message(running ? TextId::kStatusWaiting : TextId::kStatusWasWaiting,
+                   OneLine(record.waitingSince), process);
+  }
+  return Message(running ? TextId::kStatusWaitingAge : TextId::kStatusWasWaitingAge,
+                 record.waitingSince, DurationText(now - since), process);
 }
 
-void AppendRunText(const LastRun& last, int64_t now, std::string& text) {
+void AppendRunText(const LastRun& last, int64_t now, Language language, std::string& text) {
   const RunRecord& record = last.record;
-  text += "  " + TimesText(record) + "\n";
-  if (!record.waitingFor.empty()) text += "  " + WaitingText(record, last.running, now) + "\n";
-  for (const std::string& problem : record.fileProblems) {
-    text += "  agent file problem: " + OneLine(problem) + "\n";
+  auto line = [&](const char* indent, const Message& message) {
+    text += indent + message.ForPeople(language) + "\n";
+  };
+  line("  ", TimesText(record));
+  if (!record.waitingFor.empty()) line("  ", WaitingText(record, last.running, now));
+  for (const Message& problem : FileProblemsOf(record)) {
+    line("  ", Message(TextId::kStatusAgentFileProblem, problem));
   }
   if (!HasRunDetails(record)) return;
-  text += "  " + RunDetailsText(record) + "\n";
+  line("  ", RunDetailsText(record));
   for (const TaxpayerRecord& t : record.taxpayers) {
-    text += "  " + TaxpayerText(t) + "\n";
-    for (const std::string& line : t.summaryLines) text += "      " + OneLine(line) + "\n";
-    if (t.summaryLinesOmitted > 0) {
-      text += "      (" + std::to_string(t.summaryLinesOmitted) + " more lines)\n";
+    line("  ", TaxpayerText(t));
+    for (const std::string& summary : t.summaryLines) {
+      line("      ", Message::Verbatim(OneLine(summary)));
     }
+    if (t.summaryLinesOmitted > 0)
+      line("      ", Message(TextId::kMoreLines, t.summaryLinesOmitted));
   }
 }
 
-std::string HistoryLine(const RunRecord& record) {
-  std::string line = "  " + record.started + "  " + RunVerdictText(record);
-  if (HasRunDetails(record)) line += "; " + RunDetailsText(record);
-  return line + "\n";
+Message HistoryLine(const RunRecord& record) {
+  const Message verdict = RunVerdictText(record);
+  return HasRunDetails(record) ? Message(TextId::kWithHint, verdict, RunDetailsText(record))
+                               : verdict;
 }
 
 bool ParseCount(const std::string& text, size_t& count) {
@@ -188,10 +206,10 @@ bool ParseCount(const std::string& text, size_t& count) {
 
 // The verdict line without "Quillmark: ", and the exit status before --max-age.
 int Verdict(const LastRun& last, const RunHistory& history, const std::string& recordDirectory,
-            int64_t now, std::string& verdict) {
+            int64_t now, Message& verdict) {
   switch (last.kind) {
     case LastRun::Kind::kNone:
-      verdict = "no run is recorded in " + Shown(recordDirectory);
+      verdict = Message(TextId::kStatusNoRun, Shown(recordDirectory));
       return kStatusNoRun;
     case LastRun::Kind::kUnreadable:
     case LastRun::Kind::kDamaged:
@@ -202,18 +220,19 @@ int Verdict(const LastRun& last, const RunHistory& history, const std::string& r
       break;
   }
   if (!last.running) {
-    verdict = "the last run " + RunVerdictText(last.record) + ", " + WhenText(last.record, now);
+    verdict =
+        Message(TextId::kStatusLastRun, RunVerdictText(last.record), WhenText(last.record, now));
     return last.mainBehind ? kStatusFailed : ExitStatusOf(last.record);
   }
   // The run in progress has no verdict yet: the status is that of the run before it.
-  verdict = "an agent is running now (pid " + std::to_string(last.record.pid) + ", " +
-            WhenText(last.record, now) + ")";
+  verdict = Message(TextId::kStatusAgentRunning, last.record.pid, WhenText(last.record, now));
   const RunRecord* before = LatestEndedRun(history, last);
   if (before == nullptr) {
-    verdict += "; no earlier run is recorded";
+    verdict = Message(TextId::kStatusNoEarlierRun, verdict);
     return kStatusNoRun;
   }
-  verdict += "; the run before it " + RunVerdictText(*before) + ", " + WhenText(*before, now);
+  verdict =
+      Message(TextId::kStatusRunBefore, verdict, RunVerdictText(*before), WhenText(*before, now));
   return ExitStatusOf(*before);
 }
 
@@ -247,7 +266,7 @@ bool ParseAge(const std::string& text, int64_t& seconds) {
 }
 
 bool ParseStatusCommand(const std::vector<std::string>& arguments, StatusOptions& options,
-                        std::string& error) {
+                        Message& error) {
   if (arguments.empty() || arguments[0] != "--status") return false;
   options = StatusOptions();
   bool history = false;
@@ -260,19 +279,19 @@ bool ParseStatusCommand(const std::vector<std::string>& arguments, StatusOptions
     } else if (arguments[i] == "--history" && !history) {
       history = true;
       if (i + 1 >= arguments.size() || !ParseCount(arguments[i + 1], options.history)) {
-        error = "--history needs a number of runs from 1 to " + std::to_string(kMaxHistoryShown);
+        error = Message(TextId::kStatusHistoryNeedsCount, kMaxHistoryShown);
         return true;
       }
       ++i;
     } else if (arguments[i] == "--max-age" && !maxAge) {
       maxAge = true;
       if (i + 1 >= arguments.size() || !ParseAge(arguments[i + 1], options.maxAgeSeconds)) {
-        error = "--max-age needs an age such as 90m, 2h or 1d (from 1 s to 400 days)";
+        error = Message(TextId::kStatusMaxAgeNeedsAge);
         return true;
       }
       ++i;
     } else {
-      error = "unexpected argument '" + arguments[i] + "' after --status";
+      error = Message(TextId::kStatusUnexpectedArgument, AnsiToUtf8(arguments[i]));
       return true;
     }
   }
@@ -280,24 +299,25 @@ bool ParseStatusCommand(const std::vector<std::string>& arguments, StatusOptions
 }
 
 int RunStatusCommand(const StatusOptions& options, const StatusFiles& files, int64_t now,
-                     std::string& output) {
+                     Language language, std::string& output) {
   const LastRun last = FindLastRun(files);
   RunHistory history;
-  std::string historyError;
+  Message historyError;
   const bool historyRead =
       ReadRunHistory(files.recordDirectory + kHistoryFileName, history, historyError);
 
-  std::string verdict;
+  Message verdict;
   int status = Verdict(last, history, files.recordDirectory, now, verdict);
   int64_t completedEnd = 0;
   const bool completed = LatestCompletedEnd(last, history, completedEnd);
   if (options.maxAgeSeconds > 0 && status != kStatusNoRun &&
       (!completed || now - completedEnd > options.maxAgeSeconds)) {
     status = kStatusFailed;
-    verdict += "; no run completed in the last " + DurationText(options.maxAgeSeconds);
-    verdict += completed ? " (the latest ended " + UtcText(completedEnd) + ", " +
-                               DurationText(now - completedEnd) + " ago)"
-                         : " (none is recorded)";
+    verdict =
+        completed
+            ? Message(TextId::kStatusNoRunWithin, verdict, DurationText(options.maxAgeSeconds),
+                      UtcText(completedEnd), DurationText(now - completedEnd))
+            : Message(TextId::kStatusNoRunWithinNone, verdict, DurationText(options.maxAgeSeconds));
   }
 
   const size_t shown = std::min(options.history, history.runs.size());
@@ -305,7 +325,7 @@ int RunStatusCommand(const StatusOptions& options, const StatusFiles& files, int
     Json::Value report(Json::objectValue);
     report["version"] = kAgentVersion;
     report["status"] = status;
-    report["verdict"] = verdict;
+    report["verdict"] = verdict.English();
     report["agentRunning"] = last.running;
     const bool recorded = last.kind == LastRun::Kind::kRecorded;
     report["lastRun"] = recorded ? RunRecordToJson(last.record) : Json::Value();
@@ -322,50 +342,59 @@ int RunStatusCommand(const StatusOptions& options, const StatusFiles& files, int
     if (options.maxAgeSeconds > 0) {
       report["maxAgeSeconds"] = static_cast<Json::Int64>(options.maxAgeSeconds);
     }
-    if (!last.problem.empty()) report["problem"] = last.problem;
+    if (!last.problem.empty()) report["problem"] = last.problem.English();
     Json::Value& notes = report["notes"] = Json::Value(Json::arrayValue);
-    for (const std::string& note : last.notes) notes.append(note);
+    for (const Message& note : last.notes) notes.append(note.English());
     if (options.history > 0) {
       Json::Value& list = report["history"] = Json::Value(Json::arrayValue);
       for (size_t i = 0; i < shown; ++i) {
         list.append(RunRecordToJson(history.runs[history.runs.size() - 1 - i]));
       }
       report["historyDamagedLines"] = static_cast<Json::UInt64>(history.damagedLines);
-      if (!historyRead) report["historyProblem"] = historyError;
+      if (!historyRead) report["historyProblem"] = historyError.English();
     }
-    // JSON is UTF-8 for the programs that read it, whatever the console's code page.
-    output = IndentedJsonText(report);
+    // JSON is UTF-8 for the programs that read it, in English; ASCII through Quillmark.com.
+    output = IndentedJsonText(report, ConsoleJsonIsAscii());
     return status;
   }
 
   if (options.brief) {
-    std::string line = "Quillmark: " + verdict;
+    Message line = verdict;
     if (last.kind == LastRun::Kind::kRecorded && !last.running && HasRunDetails(last.record)) {
-      line += "; " + RunDetailsText(last.record);
+      line = Message(TextId::kWithHint, line, RunDetailsText(last.record));
     }
-    for (const std::string& note : last.notes) line += "; " + note;
+    for (const Message& note : last.notes) line = Message(TextId::kWithHint, line, note);
     if (!last.record.fileProblems.empty() && last.notes.empty()) {
-      line += "; agent file problem: " + last.record.fileProblems.front();
+      line = Message(TextId::kWithHint, line,
+                     Message(TextId::kStatusAgentFileProblem, FileProblemsOf(last.record).front()));
     }
-    output = Utf8ToAnsi(OneLine(line) + "\n");
+    output = ConsoleText(OneJournalLine(Message(TextId::kStatusLine, line).ForPeople(language)));
     return status;
   }
 
-  std::string text = "Quillmark: " + verdict + "\n";
-  for (const std::string& note : last.notes) text += "  note: " + note + "\n";
-  if (last.kind == LastRun::Kind::kRecorded) AppendRunText(last, now, text);
+  std::string text = Message(TextId::kStatusLine, verdict).ForPeople(language) + "\n";
+  for (const Message& note : last.notes) {
+    text += "  " + Message(TextId::kStatusNote, note).ForPeople(language) + "\n";
+  }
+  if (last.kind == LastRun::Kind::kRecorded) AppendRunText(last, now, language, text);
   if (options.history > 0) {
-    text += "\nHistory, newest first (" + std::to_string(shown) + " of " +
-            std::to_string(history.runs.size()) + "):\n";
+    text += "\n" +
+            Message(TextId::kStatusHistoryHeading, shown, history.runs.size()).ForPeople(language) +
+            "\n";
     for (size_t i = 0; i < shown; ++i) {
-      text += HistoryLine(history.runs[history.runs.size() - 1 - i]);
+      const RunRecord& run = history.runs[history.runs.size() - 1 - i];
+      text += "  " + Message::Verbatim(run.started).ForPeople(language) + "  " +
+              HistoryLine(run).ForPeople(language) + "\n";
     }
     if (history.damagedLines > 0) {
-      text += "  (" + std::to_string(history.damagedLines) + " damaged lines skipped)\n";
+      text +=
+          "  " +
+          Message(TextId::kStatusDamagedLinesSkipped, history.damagedLines).ForPeople(language) +
+          "\n";
     }
-    if (!historyRead) text += "  " + historyError + "\n";
+    if (!historyRead) text += "  " + historyError.ForPeople(language) + "\n";
   }
-  // Record texts are UTF-8; the console of the agent's platform takes the ANSI code page.
-  output = Utf8ToAnsi(text);
+  // Record texts are UTF-8; the console of the agent's platform may take the ANSI code page.
+  output = ConsoleText(text);
   return status;
 }

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "lang/message.h"
+
 // Exit statuses of --status.
 inline constexpr int kStatusCompleted = 0;  // the last run completed without a failure
 inline constexpr int kStatusFailed = 1;     // it failed, found no taxpayer, could not start, was
@@ -27,7 +29,7 @@ struct StatusOptions {
 // "--status [--json | --brief] [--history N] [--max-age AGE]" in any order after "--status". False
 // when `arguments` is no status command; true with `error` set when it is one with bad options.
 bool ParseStatusCommand(const std::vector<std::string>& arguments, StatusOptions& options,
-                        std::string& error);
+                        Message& error);
 
 // "90", "90s", "45m", "45min", "2h", "1d": seconds, from 1 s to 400 days; false otherwise.
 bool ParseAge(const std::string& text, int64_t& seconds);
@@ -39,6 +41,7 @@ struct StatusFiles {
   std::string stateDirectory;
 };
 
-// The report in `output` and the exit status, at `now` (seconds since 1970, UTC).
+// The report in `output` and the exit status, at `now` (seconds since 1970, UTC): for people in
+// `language` as the console takes it, or JSON (UTF-8, in English).
 int RunStatusCommand(const StatusOptions& options, const StatusFiles& files, int64_t now,
-                     std::string& output);
+                     Language language, std::string& output);

@@ -45,7 +45,7 @@ RunRecord Record(RunState state, int64_t failures, const std::string& started) {
 
 int Status(const TempDir& dir, std::string& output, StatusOptions options = {},
            const std::string& guard = "") {
-  return RunStatusCommand(options, {dir.path(), guard}, kNow, output);
+  return RunStatusCommand(options, {dir.path(), guard}, kNow, Language::kEnglish, output);
 }
 
 std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n') + 1); }
@@ -173,13 +173,13 @@ TEST(Status, AgesParseInTheUnitsPeopleWrite) {
     }
   }
   StatusOptions options;
-  std::string error;
+  Message error;
   ASSERT_TRUE(ParseStatusCommand({"--status", "--brief", "--max-age", "2h"}, options, error));
-  EXPECT_EQ(error, "");
+  EXPECT_TRUE(error.empty()) << error;
   EXPECT_EQ(options.maxAgeSeconds, 7200);
   EXPECT_TRUE(options.brief);
   ASSERT_TRUE(ParseStatusCommand({"--status", "--max-age"}, options, error));
-  EXPECT_EQ(error, "--max-age needs an age such as 90m, 2h or 1d (from 1 s to 400 days)");
+  EXPECT_EQ(error.English(), "--max-age needs an age such as 90m, 2h or 1d (from 1 s to 400 days)");
 }
 
 TEST(Status, NoRecordIsStatusThreeAndABadOneIsNamedWithItsRealPath) {
@@ -195,9 +195,10 @@ TEST(Status, NoRecordIsStatusThreeAndABadOneIsNamedWithItsRealPath) {
   std::filesystem::create_directory_symlink(real, linked, ignored);
   if (ignored) linked = real;  // no links here: the real path all the same
   const StatusFiles files{linked + kPathSeparator, ""};
-  EXPECT_EQ(RunStatusCommand({}, files, kNow, output), kStatusNoRun);
+  EXPECT_EQ(RunStatusCommand({}, files, kNow, Language::kEnglish, output), kStatusNoRun);
   EXPECT_EQ(output, "Quillmark: no run is recorded in " + shownFolder + kPathSeparator + "\n");
-  EXPECT_EQ(RunStatusCommand({}, {root.File("missing") + kPathSeparator, ""}, kNow, output),
+  EXPECT_EQ(RunStatusCommand({}, {root.File("missing") + kPathSeparator, ""}, kNow,
+                             Language::kEnglish, output),
             kStatusNoRun);
 
   const std::string record = shownFolder + kPathSeparator + kLastRunFileName;
@@ -210,14 +211,14 @@ TEST(Status, NoRecordIsStatusThreeAndABadOneIsNamedWithItsRealPath) {
       {std::string(3000, '['),
        "the run record " + record +
            " is damaged: not JSON (nested deeper than 16 levels) (the next run sets it aside)"},
-      {"{\"format\":3}",
+      {"{\"format\":4}",
        "the run record " + record +
-           " was written by a newer version of Quillmark (record format 3; this version reads "
-           "formats up to 2)"},
+           " was written by a newer version of Quillmark (record format 4; this version reads "
+           "formats up to 3)"},
   };
   for (const auto& c : cases) {
     ASSERT_TRUE(WriteFileBytes(real + kLastRunFileName, c.contents));
-    EXPECT_EQ(RunStatusCommand({}, files, kNow, output), kStatusFailed);
+    EXPECT_EQ(RunStatusCommand({}, files, kNow, Language::kEnglish, output), kStatusFailed);
     EXPECT_EQ(output, "Quillmark: " + c.verdict + "\n");
   }
 }

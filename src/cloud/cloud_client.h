@@ -38,7 +38,7 @@ std::string NetworkConfigPath();
 // The text of netcfg.ini (platform/profile.h), read once through the handle it was judged on. A
 // file that another account could change is not read (FileTrust::kNoOtherWriterOnLinux). False
 // when it is not read, with the reason in `reason` when given, else logged unless it is missing.
-bool LoadNetworkConfig(std::string& text, std::string* reason = nullptr);
+bool LoadNetworkConfig(std::string& text, Message* reason = nullptr);
 
 // URL_D or URL_YKP of netcfg.ini's text (empty when it was not read), else `settingsDefault`, and
 // which it was.

@@ -30,7 +30,7 @@ DeploySettings SettingsOrNone() {
 
 std::string NetworkConfigPath() { return ModuleDirectory() + "netcfg.ini"; }
 
-bool LoadNetworkConfig(std::string& text, std::string* reason) {
+bool LoadNetworkConfig(std::string& text, Message* reason) {
   text.clear();
   // A file another account could change is not read: the addresses of quillmark.ini apply.
   return LoadProfileText(NetworkConfigPath(), FileTrust::kNoOtherWriterOnLinux, text, reason);

@@ -10,7 +10,10 @@
 #include <mutex>
 #include <vector>
 
+#include "codec/text.h"
 #include "diag/log_file.h"
+#include "lang/language.h"
+#include "platform/console.h"
 #include "platform/own_file.h"
 #include "platform/paths.h"
 
@@ -24,7 +27,7 @@ struct DiagnosticState {
   std::shared_ptr<spdlog::logger> logger;
   std::function<void(const std::string&)> observer;
   std::shared_ptr<LogFileSink> file;
-  std::string openProblem;
+  Message openProblem;
 };
 
 DiagnosticState& State() {
@@ -80,7 +83,7 @@ bool OpenDiagnosticLog(const std::string& directory, std::string* setAside) {
   // have one yet).
   CreateOwnFolder(directory + "log");
   const std::string path = directory + "log" + kPathSeparator + "quillmark.log";
-  std::string error;
+  Message error;
   std::string aside;
   std::shared_ptr<LogFileSink> sink =
       LogFileSink::Open(path, kMaxLogFileBytes, kKeptLogFiles, error, aside);
@@ -89,20 +92,21 @@ bool OpenDiagnosticLog(const std::string& directory, std::string* setAside) {
   std::lock_guard<std::mutex> lock(state.mutex);
   if (!sink) {
     state.openProblem =
-        "the log file " + OwnFileShownPath(path) + " cannot be opened (" + error + ")";
-    std::fprintf(stderr, "quillmark: %s: the log's lines go to standard error\n",
-                 state.openProblem.c_str());
+        Message(TextId::kLogCannotBeOpened, AnsiToUtf8(OwnFileShownPath(path)), error);
+    const Message line(TextId::kCommandLine,
+                       Message(TextId::kLogGoesToStandardError, state.openProblem));
+    std::fprintf(stderr, "%s\n", ConsoleText(line.ForPeople(PeoplesLanguage())).c_str());
     return false;
   }
   auto logger = std::make_shared<spdlog::logger>("quillmark", sink);
   logger->set_pattern("%Y-%m-%d %H:%M:%S.%e [%t] %v");
   state.logger = logger;
   state.file = sink;
-  state.openProblem.clear();
+  state.openProblem = Message();
   return true;
 }
 
-std::string DiagnosticLogProblem() {
+Message DiagnosticLogProblem() {
   DiagnosticState& state = State();
   std::shared_ptr<LogFileSink> file;
   {
@@ -110,7 +114,7 @@ std::string DiagnosticLogProblem() {
     if (!state.openProblem.empty()) return state.openProblem;
     file = state.file;
   }
-  return file ? file->Problem() : std::string();
+  return file ? file->Problem() : Message();
 }
 
 void DiscardDiagnosticLines() {

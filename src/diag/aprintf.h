@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+#include "lang/message.h"
+
 #if defined(__GNUC__)
 #define QM_PRINTF_FORMAT(fmt, args) __attribute__((format(printf, fmt, args)))
 #else
@@ -21,7 +23,7 @@ bool OpenDiagnosticLog(const std::string& directory, std::string* setAside = nul
 
 // What kept the log's lines from the log file: it could not be opened, or a write or a rotation
 // failed later (the lines then go to standard error). Empty while the log file takes them.
-std::string DiagnosticLogProblem();
+Message DiagnosticLogProblem();
 
 // Lines from now on go nowhere (the observer below still sees them): for `--check`, whose report
 // gives every reason itself and which writes no file.

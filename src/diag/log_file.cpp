@@ -5,8 +5,18 @@
 #include <cstdio>
 #include <ctime>
 
+#include "codec/text.h"
+#include "lang/language.h"
+#include "platform/console.h"
 #include "platform/own_file.h"
 #include "platform/paths.h"
+
+namespace {
+
+// An own file's path in a problem: where people should look for it, UTF-8.
+std::string Shown(const std::string& path) { return AnsiToUtf8(OwnFileShownPath(path)); }
+
+}  // namespace
 
 std::string UtcFileStamp() {
   const std::tm utc = spdlog::details::os::gmtime();
@@ -16,7 +26,7 @@ std::string UtcFileStamp() {
 }
 
 std::shared_ptr<LogFileSink> LogFileSink::Open(const std::string& path, size_t maxBytes,
-                                               size_t keptFiles, std::string& error,
+                                               size_t keptFiles, Message& error,
                                                std::string& setAside) {
   auto sink = std::make_shared<LogFileSink>(path, maxBytes, keptFiles);
   OwnFileStatus status = sink->file_.Open(path, error);
@@ -34,7 +44,7 @@ std::shared_ptr<LogFileSink> LogFileSink::Open(const std::string& path, size_t m
 LogFileSink::LogFileSink(const std::string& path, size_t maxBytes, size_t keptFiles)
     : path_(path), maxBytes_(maxBytes), keptFiles_(keptFiles) {}
 
-std::string LogFileSink::Problem() {
+Message LogFileSink::Problem() {
   std::lock_guard<std::mutex> lock(mutex_);
   return problem_;
 }
@@ -58,26 +68,26 @@ bool LogFileSink::Rotate() {
     if (!OwnFileNameTaken(from)) continue;
     const std::string to = RotatedName(i);
     RemoveOwnFile(to);
-    std::string error;
+    Message error;
     if (!MoveOwnFile(from, to, error)) {
-      NoteProblem("the log file " + OwnFileShownPath(from) + " cannot be rotated (" + error + ")");
+      NoteProblem(Message(TextId::kLogCannotBeRotated, Shown(from), error));
     }
   }
-  std::string error;
+  Message error;
   std::string aside;
   OwnFileStatus status = file_.Open(path_, error);
   if (status == OwnFileStatus::kNotAFile && SetOwnFileAside(path_, UtcFileStamp(), aside, error)) {
     status = file_.Open(path_, error);
   }
   if (status != OwnFileStatus::kOk) {
-    NoteProblem("the log file " + OwnFileShownPath(path_) + " cannot be opened (" + error + ")");
+    NoteProblem(Message(TextId::kLogCannotBeOpened, Shown(path_), error));
     return false;
   }
   size_ = file_.Size();
   return true;
 }
 
-void LogFileSink::NoteProblem(const std::string& problem) {
+void LogFileSink::NoteProblem(const Message& problem) {
   if (problem_.empty()) problem_ = problem;
 }
 
@@ -87,9 +97,9 @@ void LogFileSink::sink_it_(const spdlog::details::log_msg& message) {
   if (!toStandardError_ && size_ > 0 && size_ + formatted.size() > maxBytes_ && !Rotate()) {
     SwitchToStandardError();
   }
-  std::string error;
+  Message error;
   if (!toStandardError_ && !file_.Write(formatted.data(), formatted.size(), error)) {
-    NoteProblem("the log file " + OwnFileShownPath(path_) + " cannot be written (" + error + ")");
+    NoteProblem(Message(TextId::kLogCannotBeWritten, Shown(path_), error));
     SwitchToStandardError();
   }
   if (toStandardError_) {
@@ -101,8 +111,9 @@ void LogFileSink::sink_it_(const spdlog::details::log_msg& message) {
 
 void LogFileSink::SwitchToStandardError() {
   toStandardError_ = true;
-  std::fprintf(stderr, "quillmark: %s: the log's lines go to standard error from here on\n",
-               problem_.c_str());
+  const Message line(TextId::kCommandLine,
+                     Message(TextId::kLogGoesToStandardErrorFromHere, problem_));
+  std::fprintf(stderr, "%s\n", ConsoleText(line.ForPeople(PeoplesLanguage())).c_str());
 }
 
 void LogFileSink::flush_() {

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <string>
 
+#include "lang/message.h"
 #include "platform/file_write.h"
 
 class LogFileSink : public spdlog::sinks::base_sink<std::mutex> {
@@ -20,12 +21,11 @@ class LogFileSink : public spdlog::sinks::base_sink<std::mutex> {
   // Opens `path` for appending; null with `error` when it cannot be (`setAside` names where a
   // file that stood in the way went, when one did).
   static std::shared_ptr<LogFileSink> Open(const std::string& path, size_t maxBytes,
-                                           size_t keptFiles, std::string& error,
-                                           std::string& setAside);
+                                           size_t keptFiles, Message& error, std::string& setAside);
 
   // The first problem the log file had after it was opened (a write or a rotation refused), or
   // empty.
-  std::string Problem();
+  Message Problem();
 
   LogFileSink(const std::string& path, size_t maxBytes, size_t keptFiles);
 
@@ -38,7 +38,7 @@ class LogFileSink : public spdlog::sinks::base_sink<std::mutex> {
   // Moves every file one place up, the oldest out, and begins a new file; false when the new file
   // cannot be opened.
   bool Rotate();
-  void NoteProblem(const std::string& problem);
+  void NoteProblem(const Message& problem);
   void SwitchToStandardError();
 
   const std::string path_;
@@ -47,7 +47,7 @@ class LogFileSink : public spdlog::sinks::base_sink<std::mutex> {
   AppendFile file_;
   uint64_t size_ = 0;
   bool toStandardError_ = false;
-  std::string problem_;
+  Message problem_;
 };
 
 // The time of now as file names carry it: "20261216T093000Z" (UTC).

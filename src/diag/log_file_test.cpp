@@ -26,7 +26,7 @@ const size_t kEol = std::string(spdlog::details::os::default_eol).size();
 TEST(LogFile, RotatesAtItsSizeKeepingTheNewestFiles) {
   TempDir dir;
   const std::string path = dir.File("quillmark.log");
-  std::string error;
+  Message error;
   std::string setAside;
   const size_t line = 29 + kEol;
   auto sink = LogFileSink::Open(path, 3 * line + 10, 2, error, setAside);
@@ -39,7 +39,7 @@ TEST(LogFile, RotatesAtItsSizeKeepingTheNewestFiles) {
   EXPECT_EQ(std::filesystem::file_size(dir.File("quillmark.1.log")), 3 * line);
   EXPECT_EQ(std::filesystem::file_size(dir.File("quillmark.2.log")), 3 * line);
   EXPECT_FALSE(std::filesystem::exists(dir.File("quillmark.3.log")));
-  EXPECT_EQ(sink->Problem(), "");
+  EXPECT_TRUE(sink->Problem().empty()) << sink->Problem();
   EXPECT_EQ(setAside, "");
 }
 
@@ -47,7 +47,7 @@ TEST(LogFile, WhatStandsInItsWayIsSetAsideAndANewLogBegun) {
   TempDir dir;
   const std::string path = dir.File("quillmark.log");
   std::filesystem::create_directory(path);
-  std::string error;
+  Message error;
   std::string setAside;
   auto sink = LogFileSink::Open(path, 1 << 20, 5, error, setAside);
   ASSERT_TRUE(sink) << error;

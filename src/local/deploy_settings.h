@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "lang/message.h"
+
 struct DeploySettings {
   std::string collectKey;      // COLLECT_KEY: 39 Base64-alphabet characters (secret)
   std::string logKey;          // LOG_KEY: 39 Base64-alphabet characters (secret)
@@ -38,7 +40,7 @@ bool LoadDeploySettings(DeploySettings& settings, std::string& error);
 // or with `pem` null when `caBundle` is empty (the system's CA store). Else false with the reason
 // in `reason` when given, or logged ("file not read, ...").
 bool ReadCaBundle(const std::string& caBundle, std::shared_ptr<const std::string>& pem,
-                  std::string* reason);
+                  Message* reason);
 
 enum class SettingState { kOk, kMissing, kMalformed };
 
@@ -47,6 +49,7 @@ struct SettingFinding {
   const char* key;
   SettingState state;
   const char* expected;  // what a well-formed value looks like (Chinese, the system's own text)
+  TextId malformed;      // the same for people: "malformed: it must be ..."
 };
 
 // Takes every key of the settings file's text (platform/profile.h) into `values` (LOCAL_CLIENT_URL

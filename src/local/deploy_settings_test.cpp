@@ -162,7 +162,9 @@ TEST(DeploySettings, AUtf16FileIsReadWithItsByteOrderMarkAndNamedWithoutOne) {
       EXPECT_EQ(settings.collectKey, file.collectKeyText());
       EXPECT_EQ(settings.collectUrl, "https://collect.invalid");
     } else {
-      EXPECT_EQ(error, "无法读取部署配置文件" + RealFilePath(file.path()) + "（" + c.reason + "）");
+      // The reason in the log in English, in the Chinese error text in Chinese.
+      EXPECT_EQ(error, "无法读取部署配置文件" + RealFilePath(file.path()) +
+                           "（不是文本文件：含有 NUL 字节（可能是不带 BOM 的 UTF-16 或 UTF-32））");
       ASSERT_EQ(log.lines().size(), 1u);
       EXPECT_EQ(log.lines()[0], "file not read, " + std::string(c.reason) + ": " + file.path());
     }
@@ -255,8 +257,8 @@ TEST(DeploySettings, RefusesAFileOverTheBoundAsUnreadable) {
   DeploySettings settings;
   std::string error;
   EXPECT_FALSE(LoadDeploySettings(settings, error));
-  EXPECT_EQ(error, "无法读取部署配置文件" + RealFilePath(file.path()) + "（larger than " +
-                       std::to_string(kIniFileLimit) + " bytes）");
+  EXPECT_EQ(error, "无法读取部署配置文件" + RealFilePath(file.path()) + "（超过 " +
+                       std::to_string(kIniFileLimit) + " 字节）");
 }
 
 TEST(DeploySettings, AcceptsEachFormOfProxyAndKeepsIt) {
@@ -285,7 +287,7 @@ TEST(DeploySettings, RelativeCaBundleIsTakenInTheProgramsFolderAndMustBeTrusted)
   file.Write({{"CA_BUNDLE", "absent.pem"}});
   LogCapture log;
   EXPECT_FALSE(LoadDeploySettings(settings, error));
-  EXPECT_EQ(error, "部署配置quillmark.ini中CA_BUNDLE的文件无法使用（missing）：" +
+  EXPECT_EQ(error, "部署配置quillmark.ini中CA_BUNDLE的文件无法使用（不存在）：" +
                        RealFilePath(file.directory() + "absent.pem"));
   ASSERT_EQ(log.lines().size(), 1u);
   EXPECT_EQ(log.lines()[0], "file not read, missing: " + file.directory() + "absent.pem");
@@ -299,14 +301,21 @@ TEST(DeploySettings, RefusesFilesOtherAccountsCouldReadOrChange) {
     const char* file;  // "settings" or "ca"
     unsigned mode;
     bool otherOwner;
-    const char* reason;
+    const char* reason;   // in the log
+    const char* chinese;  // in the Chinese error text
   } cases[] = {
-      {"settings readable by group", "settings", 0640, false, "group or others have access"},
-      {"settings readable by others", "settings", 0604, false, "group or others have access"},
-      {"settings writable by group", "settings", 0620, false, "group or others have access"},
-      {"settings of another account", "settings", 0600, true, "not by the agent's account"},
-      {"CA bundle writable by others", "ca", 0646, false, "group or others can write it"},
-      {"CA bundle of another account", "ca", 0644, true, "neither the agent's account nor root"},
+      {"settings readable by group", "settings", 0640, false, "group or others have access",
+       "同组用户或其他用户有访问权限"},
+      {"settings readable by others", "settings", 0604, false, "group or others have access",
+       "同组用户或其他用户有访问权限"},
+      {"settings writable by group", "settings", 0620, false, "group or others have access",
+       "同组用户或其他用户有访问权限"},
+      {"settings of another account", "settings", 0600, true, "not by the agent's account",
+       "不是 Quillmark 的运行账户"},
+      {"CA bundle writable by others", "ca", 0646, false, "group or others can write it",
+       "同组用户或其他用户可以写入"},
+      {"CA bundle of another account", "ca", 0644, true, "neither the agent's account nor root",
+       "既不是 Quillmark 的运行账户，也不是 root"},
   };
   for (const Case& c : cases) {
     if (c.otherOwner && !root) continue;  // only root can give a file away
@@ -328,7 +337,7 @@ TEST(DeploySettings, RefusesFilesOtherAccountsCouldReadOrChange) {
     EXPECT_NE(error.find(std::string(c.file) == "ca" ? "CA_BUNDLE" : "部署配置文件"),
               std::string::npos)
         << error;
-    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    EXPECT_NE(error.find(c.chinese), std::string::npos) << error;
     // The run's log line is the one the check shows.
     ASSERT_EQ(log.lines().size(), 1u);
     EXPECT_EQ(log.lines()[0].rfind("file not read, ", 0), 0u) << log.lines()[0];

@@ -25,7 +25,7 @@ void ParseLine(const std::string& line, std::string& currentSection,
 
 }  // namespace
 
-bool IniFile::Load(const std::string& path, std::string* reason) {
+bool IniFile::Load(const std::string& path, Message* reason) {
   std::string text;
   if (!ReadBoundedFile(path, kIniFileLimit, text, FileTrust::kAny, reason) || text.empty()) {
     return false;

@@ -4,6 +4,8 @@
 #include <map>
 #include <string>
 
+#include "lang/message.h"
+
 class IniFile {
  public:
   using Section = std::map<std::string, std::string>;
@@ -11,7 +13,7 @@ class IniFile {
   // True when the file was read and was not empty. A file that is not a regular file or is larger
   // than kIniFileLimit (platform/file_read.h) is not read; why goes to `reason` when given (empty
   // for an empty file), else to the log as ReadBoundedFile does.
-  bool Load(const std::string& path, std::string* reason = nullptr);
+  bool Load(const std::string& path, Message* reason = nullptr);
 
   const std::map<std::string, Section>& sections() const { return sections_; }
 

@@ -87,7 +87,7 @@ int TCUrlModel::Post(const char* data, int32_t dataLength, const char*& body, in
   transferError[0] = '\0';
   curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, transferError);
   const CURLcode code = curl_easy_perform(handle);
-  if (code == CURLE_SSL_CONNECT_ERROR) tlsHint = TlsHandshakeHint(transferError);
+  if (code == CURLE_SSL_CONNECT_ERROR) tlsHint = TlsHandshakeHint(transferError).English();
   if (code == CURLE_WRITE_ERROR && responseOutOfMemory) {
     // Not the network's fault: a body larger than the address space (32-bit Windows) allows.
     errorText = kOutOfMemoryText;

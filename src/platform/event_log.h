@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-// Message ids of the executable's message table (src/platform/win32/resources/events.mc); the
-// Event Viewer shows them as the event id. Insertion strings fill %1, %2, ... in order.
+// Message ids of the executable's message table (src/platform/win32/resources/events.mc), in
+// English and Simplified Chinese: the Event Viewer shows the id as the event id and the message
+// in its own language. Insertion strings fill %1, %2, ... in order.
 inline constexpr uint32_t kEventRunCompleted = 1000;     // %1 details
 inline constexpr uint32_t kEventRunWithFailures = 1001;  // %1 failures, %2 details, %3 summary
 inline constexpr uint32_t kEventStartFailed = 1002;      // %1 reason
@@ -24,8 +25,8 @@ enum class EventType { kInformation, kWarning, kError };
 // was cut) before it is reported.
 inline constexpr size_t kMaxEventInsertionChars = 30000;
 
-// Reports one event with insertion strings in the ANSI code page. False with the system's reason
-// in `error` (when given) when the event could not be reported (e.g. the source cannot be opened);
-// Linux: nothing is done and the result is true.
+// Reports one event with insertion strings in UTF-8. False with the system's reason in `error`
+// (when given, ANSI code page) when the event could not be reported (e.g. the source cannot be
+// opened); Linux: nothing is done and the result is true.
 bool ReportToEventLog(uint32_t messageId, EventType type,
                       const std::vector<std::string>& insertions, std::string* error = nullptr);

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <utility>
 
+#include "codec/text.h"
 #include "diag/aprintf.h"
 #include "platform/judged_file.h"
 
@@ -31,25 +32,25 @@ void CallOpenedHook(const std::string& path) {
 
 // Fills `contents` from `file`, reading one byte past `limit` rather than trusting the size, which
 // may grow meanwhile. Empty when the whole file was read, else the reason it was not.
-std::string ReadUpToLimit(JudgedFile* file, size_t limit, std::string& contents) {
+Message ReadUpToLimit(JudgedFile* file, size_t limit, std::string& contents) {
   contents.clear();
   char buffer[65536];
   for (;;) {
     const long long got =
         ReadJudgedFile(file, buffer, std::min(sizeof buffer, limit + 1 - contents.size()));
-    if (got < 0) return "read failed";
+    if (got < 0) return Message(TextId::kFileReadFailed);
     contents.append(buffer, static_cast<size_t>(got));
     if (contents.size() > limit) return TooLargeReason(limit);
-    if (got == 0) return std::string();
+    if (got == 0) return Message();
   }
 }
 
 // Ends a refused read or examination: `why` goes to `reason` when given, else to the log unless
 // the file is missing. Always false.
-bool RefuseFile(const std::string& path, const std::string& why, std::string* reason) {
+bool RefuseFile(const std::string& path, const Message& why, Message* reason) {
   if (reason != nullptr) {
     *reason = why;
-  } else if (why != kMissingFileReason) {
+  } else if (!IsMissingFileReason(why)) {
     LogUnreadFile(path, why);
   }
   return false;
@@ -58,54 +59,56 @@ bool RefuseFile(const std::string& path, const std::string& why, std::string* re
 // Opens and judges `path`, then reads it through that one handle. A file failing `trust` is
 // refused, unless `trustProblem` is given to receive why.
 bool ReadJudged(const std::string& path, size_t limit, FileTrust trust, std::string& contents,
-                std::string* trustProblem, std::string* reason) {
-  std::string why;
+                Message* trustProblem, Message* reason) {
+  Message why;
   JudgedFile* file = OpenJudgedFile(path, limit, why);
   if (file == nullptr) return RefuseFile(path, why, reason);
   CallOpenedHook(path);
   why = JudgedFileTrustProblem(file, trust);
   if (trustProblem != nullptr) {
     *trustProblem = why;
-    why.clear();
+    why = Message();
   }
   if (why.empty()) why = ReadUpToLimit(file, limit, contents);
   CloseJudgedFile(file);
   if (!why.empty()) return RefuseFile(path, why, reason);
-  if (reason != nullptr) reason->clear();
+  if (reason != nullptr) *reason = Message();
   return true;
 }
 
 }  // namespace
 
-void LogUnreadFile(const std::string& path, const std::string& reason) {
-  aprintf1("file not read, %s: %s", reason.c_str(), path.c_str());
+bool IsMissingFileReason(const Message& reason) {
+  return reason.fromCatalogue() && reason.id() == TextId::kFileMissing;
+}
+
+void LogUnreadFile(const std::string& path, const Message& reason) {
+  aprintf1("file not read, %s: %s", Utf8ToAnsi(reason.English()).c_str(), path.c_str());
   aprintf1("\n");
 }
 
-std::string TooLargeReason(size_t limit) {
-  return "larger than " + std::to_string(limit) + " bytes";
-}
+Message TooLargeReason(size_t limit) { return Message(TextId::kFileTooLarge, limit); }
 
-bool ExamineFile(const std::string& path, size_t limit, FileTrust trust, std::string* reason) {
-  std::string why;
+bool ExamineFile(const std::string& path, size_t limit, FileTrust trust, Message* reason) {
+  Message why;
   JudgedFile* file = OpenJudgedFile(path, limit, why);
   if (file == nullptr) return RefuseFile(path, why, reason);
   CallOpenedHook(path);
   why = JudgedFileTrustProblem(file, trust);
   CloseJudgedFile(file);
   if (!why.empty()) return RefuseFile(path, why, reason);
-  if (reason != nullptr) reason->clear();
+  if (reason != nullptr) *reason = Message();
   return true;
 }
 
 bool ReadBoundedFile(const std::string& path, size_t limit, std::string& contents, FileTrust trust,
-                     std::string* reason) {
+                     Message* reason) {
   return ReadJudged(path, limit, trust, contents, nullptr, reason);
 }
 
 bool ReadBoundedFileJudging(const std::string& path, size_t limit, FileTrust trust,
-                            std::string& contents, std::string& trustProblem, std::string* reason) {
-  trustProblem.clear();
+                            std::string& contents, Message& trustProblem, Message* reason) {
+  trustProblem = Message();
   return ReadJudged(path, limit, trust, contents, &trustProblem, reason);
 }
 

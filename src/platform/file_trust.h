@@ -1,6 +1,8 @@
 // Who besides the agent may change or read a file it relies on.
 #pragma once
 
+#include "lang/message.h"
+
 // Judged on the file actually opened: a link counts for what it leads to.
 enum class FileTrust {
   kAny,  // files of the invoicing client
@@ -14,4 +16,4 @@ enum class FileTrust {
 };
 
 // What a file that passes `trust` is like, in the words of `--check`.
-const char* FileTrustRule(FileTrust trust);
+Message FileTrustRule(FileTrust trust);

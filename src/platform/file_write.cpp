@@ -1,7 +1,6 @@
 #include "platform/file_write.h"
 
-OwnFileStatus AppendLineToFile(const std::string& path, const std::string& line,
-                               std::string& error) {
+OwnFileStatus AppendLineToFile(const std::string& path, const std::string& line, Message& error) {
   AppendFile file;
   const OwnFileStatus status = file.Open(path, error);
   if (status != OwnFileStatus::kOk) return status;

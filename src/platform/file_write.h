@@ -14,7 +14,7 @@
 // over `path`, so a reader (or a crash) sees either the old file or the new one, never a part.
 // Whatever stood at `path` is replaced, a link itself included. False with `error` set when it
 // failed; the old file is then intact.
-bool ReplaceFileContents(const std::string& path, const std::string& contents, std::string& error);
+bool ReplaceFileContents(const std::string& path, const std::string& contents, Message& error);
 
 // An own file opened for appending: created when missing (mode 0640 on Linux), never through a
 // link, and only when it is a regular file. Every write lands at the end, also beside another
@@ -26,12 +26,12 @@ class AppendFile {
   AppendFile& operator=(const AppendFile&) = delete;
   ~AppendFile();
 
-  OwnFileStatus Open(const std::string& path, std::string& error);
+  OwnFileStatus Open(const std::string& path, Message& error);
   bool IsOpen() const { return handle_ != -1; }
   // Writes all of `size` bytes; false with `error` when the system refused some.
-  bool Write(const char* data, size_t size, std::string& error);
+  bool Write(const char* data, size_t size, Message& error);
   // Flushes what was written to the disk.
-  bool Flush(std::string& error);
+  bool Flush(Message& error);
   // The file's size now, or 0 when it cannot be told.
   uint64_t Size() const;
   // False when the file is not empty and its last byte is not a line feed.
@@ -45,5 +45,4 @@ class AppendFile {
 // Appends `line` (which ends with a line feed) to the own file `path`, created when missing, with
 // one write flushed to the disk. A file whose last line was cut short (no line feed at its end)
 // first gets a line feed, so the cut line stays apart and `line` is whole.
-OwnFileStatus AppendLineToFile(const std::string& path, const std::string& line,
-                               std::string& error);
+OwnFileStatus AppendLineToFile(const std::string& path, const std::string& line, Message& error);

@@ -85,7 +85,7 @@ TEST(Files, BoundedReadTakesRegularFilesUpToTheLimitAndLogsOrReportsTheRest) {
       {"at-limit", std::string(limit, 'x'), nullptr, false},
       {"over-limit", "", "larger than 64 bytes", true},
       {"folder", "", "not a regular file", true},
-      {"absent", "", kMissingFileReason, false},  // often expected
+      {"absent", "", "missing", false},  // often expected
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -103,11 +103,12 @@ TEST(Files, BoundedReadTakesRegularFilesUpToTheLimitAndLogsOrReportsTheRest) {
       }
     }
     LogCapture log;
-    std::string contents, reason = "stale";
+    std::string contents;
+    Message reason = Message::Verbatim("stale");
     EXPECT_EQ(ReadBoundedFile(dir.File(c.name), limit, contents, FileTrust::kAny, &reason),
               c.reason == nullptr);
     EXPECT_EQ(ExamineFile(dir.File(c.name), limit, FileTrust::kAny, nullptr), c.reason == nullptr);
-    EXPECT_EQ(reason, c.reason == nullptr ? "" : c.reason);
+    EXPECT_EQ(reason.English(), c.reason == nullptr ? "" : c.reason);
     EXPECT_EQ(log.lines().size(), c.logged ? 1u : 0u) << "only ExamineFile without a reason logs";
   }
 }

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 
+#include "lang/message.h"
 #include "platform/file_trust.h"
 
 // A file opened for reading; each system defines what it holds.
@@ -14,10 +15,10 @@ struct JudgedFile;
 // file no larger than `limit`. Only such a file is opened for its data, so no terminal becomes the
 // agent's controlling terminal and no device or pipe blocks the agent or acts on being opened.
 // nullptr, with `reason` set, when it is not a file to read.
-JudgedFile* OpenJudgedFile(const std::string& path, size_t limit, std::string& reason);
+JudgedFile* OpenJudgedFile(const std::string& path, size_t limit, Message& reason);
 
 // Why the opened file fails `trust`, or empty when it passes.
-std::string JudgedFileTrustProblem(JudgedFile* file, FileTrust trust);
+Message JudgedFileTrustProblem(JudgedFile* file, FileTrust trust);
 
 // Reads up to `size` bytes into `buffer`: the number read, 0 at the end, -1 on a failure.
 long long ReadJudgedFile(JudgedFile* file, char* buffer, size_t size);
@@ -25,4 +26,4 @@ long long ReadJudgedFile(JudgedFile* file, char* buffer, size_t size);
 void CloseJudgedFile(JudgedFile* file);
 
 // "larger than N bytes"
-std::string TooLargeReason(size_t limit);
+Message TooLargeReason(size_t limit);

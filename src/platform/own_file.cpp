@@ -65,11 +65,11 @@ std::string OwnFileShownPath(const std::string& path) {
 }
 
 bool SetOwnFileAside(const std::string& path, const std::string& utcStamp, std::string& movedTo,
-                     std::string& error) {
+                     Message& error) {
   const Split file = SplitPath(path);
   const std::string name = NextCopyName(file, utcStamp);
   if (name.empty()) {
-    error = "too many copies set aside at " + utcStamp;
+    error = Message(TextId::kOwnFileTooManyCopies, utcStamp);
     return false;
   }
   if (!MoveOwnFile(path, file.folder + name, error)) return false;

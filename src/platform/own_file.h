@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "lang/message.h"
+
 enum class OwnFileStatus {
   kOk,
   kMissing,   // nothing at that name (reads only)
@@ -19,11 +21,11 @@ enum class OwnFileStatus {
 // it is a regular file of at most `limit` bytes. Anything but kOk says why in `error` (kMissing
 // gives "missing").
 OwnFileStatus ReadOwnFile(const std::string& path, size_t limit, std::string& contents,
-                          std::string& error);
+                          Message& error);
 
 // Renames `from` (whatever stands there; a link itself, not what it leads to) to `to`, which must
 // not exist yet: nothing is ever replaced. False with `error` set when it failed.
-bool MoveOwnFile(const std::string& from, const std::string& to, std::string& error);
+bool MoveOwnFile(const std::string& from, const std::string& to, Message& error);
 
 // How many copies of one own file that were set aside are kept: the newest.
 inline constexpr size_t kKeptSetAsideCopies = 5;
@@ -33,7 +35,7 @@ inline constexpr size_t kKeptSetAsideCopies = 5;
 // `movedTo`. Of the copies of that file set aside, the newest kKeptSetAsideCopies stay. False with
 // `error` when it could not be moved.
 bool SetOwnFileAside(const std::string& path, const std::string& utcStamp, std::string& movedTo,
-                     std::string& error);
+                     Message& error);
 
 // An own file's path as people should look for it: the real path of its folder (the package's log
 // folder is a link to /var/log/quillmark) and the file's own name, never what a link standing at
@@ -60,7 +62,7 @@ class OwnFileLock {
   OwnFileLock(const OwnFileLock&) = delete;
   OwnFileLock& operator=(const OwnFileLock&) = delete;
   ~OwnFileLock();
-  bool Lock(const std::string& path, std::string& error, OwnFileStatus* status = nullptr);
+  bool Lock(const std::string& path, Message& error, OwnFileStatus* status = nullptr);
 
  private:
   intptr_t handle_ = -1;

@@ -35,7 +35,7 @@ std::vector<std::string> Names(const std::string& folder) {
 
 std::string Read(const std::string& path) {
   std::string contents;
-  std::string error;
+  Message error;
   EXPECT_EQ(ReadOwnFile(path, 1 << 20, contents, error), OwnFileStatus::kOk) << error;
   return contents;
 }
@@ -43,7 +43,7 @@ std::string Read(const std::string& path) {
 TEST(OwnFiles, ReplaceSwapsTheWholeFileWhateverStandsAtTheTemporaryName) {
   TempDir dir;
   const std::string path = dir.File("record.json");
-  std::string error;
+  Message error;
   ASSERT_TRUE(ReplaceFileContents(path, "first, and longer than the second", error)) << error;
   ASSERT_TRUE(ReplaceFileContents(path, "second", error)) << error;
   EXPECT_EQ(Read(path), "second");
@@ -65,7 +65,7 @@ TEST(OwnFiles, ReplaceSwapsTheWholeFileWhateverStandsAtTheTemporaryName) {
 TEST(OwnFiles, AnAppendedLineAlwaysStartsOnANewLine) {
   TempDir dir;
   const std::string path = dir.File("runs.jsonl");
-  std::string error;
+  Message error;
   ASSERT_EQ(AppendLineToFile(path, "one\n", error), OwnFileStatus::kOk) << error;
   ASSERT_TRUE(WriteFileBytes(path, Read(path) + "cut sho"));  // an append cut short by a crash
   ASSERT_EQ(AppendLineToFile(path, "two\n", error), OwnFileStatus::kOk) << error;
@@ -96,9 +96,9 @@ TEST(OwnFiles, ReadTellsMissingTooLargeAndNoFileApart) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::string contents = "stale";
-    std::string error;
+    Message error;
     EXPECT_EQ(ReadOwnFile(dir.File(c.name), 64, contents, error), c.status);
-    EXPECT_EQ(error, c.error);
+    EXPECT_EQ(error.English(), c.error);
     EXPECT_EQ(contents, c.status == OwnFileStatus::kOk ? std::string("a\0b", 3) : "stale");
   }
 }
@@ -110,7 +110,7 @@ TEST(OwnFiles, ASetAsideFileIsKeptUnderANewNameWithTheNewestCopies) {
   for (size_t i = 0; i < kKeptSetAsideCopies + 2; ++i) {
     ASSERT_TRUE(WriteFileBytes(path, "damaged " + std::to_string(i)));
     std::string movedTo;
-    std::string error;
+    Message error;
     // One stamp for all: the later copies get "-02", "-03", ...
     ASSERT_TRUE(SetOwnFileAside(path, "20261216T093000Z", movedTo, error)) << error;
     EXPECT_EQ(Read(movedTo), "damaged " + std::to_string(i));
@@ -123,7 +123,7 @@ TEST(OwnFiles, ASetAsideFileIsKeptUnderANewNameWithTheNewestCopies) {
   EXPECT_EQ(names.back(), "last-run.json.damaged-20261216T093000Z-07");
 
   std::string movedTo;
-  std::string error;
+  Message error;
   EXPECT_FALSE(SetOwnFileAside(dir.File("absent"), "20261216T093000Z", movedTo, error));
 }
 
@@ -131,12 +131,12 @@ TEST(OwnFiles, TheLockKeepsASecondHolderWaitingUntilTheFirstLetsGo) {
   TempDir dir;
   const std::string path = dir.File("runs.jsonl.lock");
   auto first = std::make_unique<OwnFileLock>();
-  std::string error;
+  Message error;
   ASSERT_TRUE(first->Lock(path, error)) << error;
   std::atomic<bool> locked{false};
   std::thread second([&] {
     OwnFileLock lock;
-    std::string threadError;
+    Message threadError;
     EXPECT_TRUE(lock.Lock(path, threadError)) << threadError;
     locked = true;
   });

@@ -8,9 +8,6 @@
 
 namespace {
 
-constexpr char kNotTextReason[] =
-    "not text: it holds NUL bytes (UTF-16 or UTF-32 without a byte-order mark?)";
-
 // ^Z ends the text of old DOS files; the system takes it for a blank too.
 bool IsBlank(char c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f' || c == '\x1a';
@@ -92,7 +89,7 @@ std::u16string Utf16Units(const std::string& bytes, size_t begin, bool bigEndian
 
 }  // namespace
 
-bool DecodeProfileText(const std::string& bytes, std::string& text, std::string& reason) {
+bool DecodeProfileText(const std::string& bytes, std::string& text, Message& reason) {
   std::u16string units;
   bool wide = true;
   if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
@@ -105,18 +102,17 @@ bool DecodeProfileText(const std::string& bytes, std::string& text, std::string&
     wide = false;
   }
   if (wide ? units.find(u'\0') != std::u16string::npos : bytes.find('\0') != std::string::npos) {
-    reason = kNotTextReason;
+    reason = Message(TextId::kFileNotText);
     return false;
   }
   text = wide ? Utf16ToMultiByte(kCodePageAnsi, units) : bytes;
-  reason.clear();
+  reason = Message();
   return true;
 }
 
-bool LoadProfileText(const std::string& path, FileTrust trust, std::string& text,
-                     std::string* reason) {
+bool LoadProfileText(const std::string& path, FileTrust trust, std::string& text, Message* reason) {
   std::string bytes;
-  std::string why;
+  Message why;
   if (!ReadBoundedFile(path, kIniFileLimit, bytes, trust, reason)) return false;
   if (DecodeProfileText(bytes, text, why)) return true;
   if (reason != nullptr) {

@@ -16,13 +16,13 @@
 // mark tells UTF-8 or UTF-16 (little or big endian) text, which is converted; anything else stands
 // as it is. False, with `reason` set, for bytes that are no such text: NUL bytes, as UTF-16 or
 // UTF-32 without a byte-order mark has, which the system would read as nothing but missing keys.
-bool DecodeProfileText(const std::string& bytes, std::string& text, std::string& reason);
+bool DecodeProfileText(const std::string& bytes, std::string& text, Message& reason);
 
 // Reads the file `path` (at most kIniFileLimit bytes, judged by `trust`) and decodes it. False
 // when it cannot be read or decoded, with the reason in `reason` when given, else logged as
 // ReadBoundedFile does.
 bool LoadProfileText(const std::string& path, FileTrust trust, std::string& text,
-                     std::string* reason = nullptr);
+                     Message* reason = nullptr);
 
 // The value of `key` in `section` of a profile's text, or `defaultValue` (see above).
 std::string ProfileString(const std::string& text, const std::string& section,

@@ -128,9 +128,10 @@ TEST(Profile, TextIsDecodedByItsByteOrderMarkAndNulBytesAreNamed) {
   TempDir dir;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    std::string decoded, reason = "stale";
+    std::string decoded;
+    Message reason = Message::Verbatim("stale");
     EXPECT_EQ(DecodeProfileText(c.bytes, decoded, reason), c.reason == nullptr);
-    EXPECT_EQ(reason, c.reason == nullptr ? "" : c.reason);
+    EXPECT_EQ(reason.English(), c.reason == nullptr ? "" : c.reason);
     if (c.reason == nullptr) {
       EXPECT_EQ(ProfileString(decoded, "NET_CONFIG", "URL_D", ""), expected);
     }

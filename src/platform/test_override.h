@@ -20,3 +20,5 @@ inline constexpr char kTestLocalTimeoutS[] = "QUILLMARK_TEST_LOCAL_TIMEOUT_S";  
 inline constexpr char kTestLocalAnswerLimit[] = "QUILLMARK_TEST_LOCAL_ANSWER_LIMIT";
 // MiB of address space left to the agent (Windows), as if it had to hold an answer of gigabytes
 inline constexpr char kTestAddressSpaceMb[] = "QUILLMARK_TEST_ADDRESS_SPACE_MB";
+// texts for people enclose every value they carry in \x01 and \x02 (lang/message.h)
+inline constexpr char kTestMarkValues[] = "QUILLMARK_TEST_MARK_VALUES";

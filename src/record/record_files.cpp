@@ -10,18 +10,18 @@ RecordFile ReadRecordFile(const std::string& path) {
   RecordFile file;
   file.path = path;
   std::string text;
-  std::string error;
+  Message error;
   switch (ReadOwnFile(path, kLastRunFileLimit, text, error)) {
     case OwnFileStatus::kMissing:
       return file;
     case OwnFileStatus::kFailed:
       file.state = RecordFileState::kUnreadable;
-      file.problem = AnsiToUtf8(error);
+      file.problem = error;
       return file;
     case OwnFileStatus::kNotAFile:
     case OwnFileStatus::kTooLarge:
       file.state = RecordFileState::kDamaged;
-      file.problem = AnsiToUtf8(error);
+      file.problem = error;
       return file;
     case OwnFileStatus::kOk:
       break;
@@ -71,6 +71,6 @@ LatestRecord ReadLatestRecord(const std::string& recordDirectory,
   return latest;
 }
 
-bool SetDamagedFileAside(const std::string& path, std::string& movedTo, std::string& error) {
+bool SetDamagedFileAside(const std::string& path, std::string& movedTo, Message& error) {
   return SetOwnFileAside(path, UtcFileStamp(), movedTo, error);
 }

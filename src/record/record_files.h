@@ -25,9 +25,9 @@ enum class RecordFileState {
 
 struct RecordFile {
   RecordFileState state = RecordFileState::kMissing;
-  std::string path;     // ANSI code page, as the agent names it
-  std::string problem;  // what is wrong with it (UTF-8), unless kRead or kMissing
-  RunRecord record;     // kRead
+  std::string path;  // ANSI code page, as the agent names it
+  Message problem;   // what is wrong with it, unless kRead or kMissing
+  RunRecord record;  // kRead
 };
 
 // Reads the record file `path`, never through a link.
@@ -51,4 +51,4 @@ LatestRecord ReadLatestRecord(const std::string& recordDirectory,
 
 // Moves a damaged own file aside ("<path>.damaged-<UTC stamp>", the newest kept); false with
 // `error` when that failed.
-bool SetDamagedFileAside(const std::string& path, std::string& movedTo, std::string& error);
+bool SetDamagedFileAside(const std::string& path, std::string& movedTo, Message& error);

@@ -4,16 +4,14 @@
 
 #include "codec/text.h"
 #include "diag/aprintf.h"
+#include "lang/language.h"
 #include "platform/event_log.h"
 #include "record/run_text.h"
 
 namespace {
 
-// Texts are UTF-8 here and in the ANSI code page for the Event Log; the platform cuts each
-// insertion string to kMaxEventInsertionChars.
-void Report(uint32_t id, EventType type, const std::vector<std::string>& utf8Insertions) {
-  std::vector<std::string> insertions;
-  for (const std::string& text : utf8Insertions) insertions.push_back(Utf8ToAnsi(text));
+// Texts are UTF-8; the platform cuts each insertion string to kMaxEventInsertionChars.
+void Report(uint32_t id, EventType type, const std::vector<std::string>& insertions) {
   std::string error;
   if (!ReportToEventLog(id, type, insertions, &error)) {
     aprintf1("event %u not reported to the event log: %s", static_cast<unsigned>(id),
@@ -30,14 +28,20 @@ std::string SummaryText(const RunRecord& record) {
     for (const std::string& line : t.summaryLines) summary += line + "\r\n";
     omitted += t.summaryLinesOmitted;
   }
-  if (omitted > 0) summary += "(" + std::to_string(omitted) + " more lines)\r\n";
+  if (omitted > 0) {
+    summary += Message(TextId::kMoreLines, omitted).In(PeoplesLanguage()) + "\r\n";
+  }
   return summary;
 }
 
 }  // namespace
 
+// The Event Viewer shows the message in its own language; the values inside it are in the
+// agent's, as everything else it says to people.
 void ReportRunEvent(const RunRecord& record) {
-  const std::string details = RunDetailsText(record);
+  const Language language = PeoplesLanguage();
+  const std::string details = RunDetailsText(record).In(language);
+  const std::string reason = ReasonOf(record).In(language);
   switch (record.state) {
     case RunState::kCompleted:
       if (record.failures == 0) {
@@ -48,13 +52,13 @@ void ReportRunEvent(const RunRecord& record) {
       }
       break;
     case RunState::kNoTaxpayer:
-      Report(kEventNoTaxpayer, EventType::kWarning, {record.reason, details});
+      Report(kEventNoTaxpayer, EventType::kWarning, {reason, details});
       break;
     case RunState::kCouldNotStart:
-      Report(kEventStartFailed, EventType::kError, {record.reason});
+      Report(kEventStartFailed, EventType::kError, {reason});
       break;
     case RunState::kStopped:
-      Report(kEventRunStopped, EventType::kWarning, {record.reason, details});
+      Report(kEventRunStopped, EventType::kWarning, {reason, details});
       break;
     case RunState::kRunning:
     case RunState::kAnotherAgentRunning:
@@ -64,7 +68,8 @@ void ReportRunEvent(const RunRecord& record) {
 }
 
 void ReportAnotherAgentEvent(const std::string& other) {
-  Report(kEventAnotherAgent, EventType::kInformation, {other});
+  Report(kEventAnotherAgent, EventType::kInformation,
+         {other == "unknown" ? Message(TextId::kUnknownProcess).In(PeoplesLanguage()) : other});
 }
 
 void ReportOwnFileProblemEvent(const std::string& problem) {

@@ -26,7 +26,7 @@ std::vector<std::string> Lines(const std::string& text) {
 bool IsRecordLine(const std::string& line) {
   if (line.empty() || line.back() != '\n') return false;
   RunRecord record;
-  std::string error;
+  Message error;
   bool newer = false;
   return ParseRunRecord(line, record, error, &newer) || newer;
 }
@@ -39,7 +39,7 @@ std::string Joined(const std::vector<std::string>& lines, size_t from) {
 
 }  // namespace
 
-bool AddRunToHistory(const std::string& path, const RunRecord& record, std::string& error,
+bool AddRunToHistory(const std::string& path, const RunRecord& record, Message& error,
                      std::string& setAside, size_t maxRuns, size_t maxBytes) {
   setAside.clear();
   const std::string line = RunRecordLine(record);
@@ -50,13 +50,13 @@ bool AddRunToHistory(const std::string& path, const RunRecord& record, std::stri
     std::string movedTo;
     if (lockStatus != OwnFileStatus::kNotAFile || !SetDamagedFileAside(lockPath, movedTo, error) ||
         !lock.Lock(lockPath, error)) {
-      error = "cannot lock " + lockPath + " (" + error + ")";
+      error = Message(TextId::kHistoryCannotLock, AnsiToUtf8(lockPath), error);
       return false;
     }
   }
 
   std::string text;
-  std::string readError;
+  Message readError;
   const OwnFileStatus read = ReadOwnFile(path, kHistoryFileLimit, text, readError);
   if (read == OwnFileStatus::kFailed) {
     // Unreadable as it stands: the run goes in all the same, the cut waits for a later run.
@@ -72,7 +72,7 @@ bool AddRunToHistory(const std::string& path, const RunRecord& record, std::stri
     }
   }
   if (setOldAside && !SetDamagedFileAside(path, setAside, error)) {
-    error = "cannot set the damaged history aside (" + error + ")";
+    error = Message(TextId::kHistoryCannotSetAside, error);
     return false;
   }
   lines.push_back(line);
@@ -91,19 +91,19 @@ bool AddRunToHistory(const std::string& path, const RunRecord& record, std::stri
   return ReplaceFileContents(path, Joined(lines, lines.size() - keep), error);
 }
 
-bool ReadRunHistory(const std::string& path, RunHistory& history, std::string& error) {
+bool ReadRunHistory(const std::string& path, RunHistory& history, Message& error) {
   history = RunHistory();
   std::string text;
-  std::string reason;
+  Message reason;
   const OwnFileStatus status = ReadOwnFile(path, kHistoryFileLimit, text, reason);
   if (status == OwnFileStatus::kMissing) return true;
   if (status != OwnFileStatus::kOk) {
-    error = "the history " + AnsiToUtf8(path) + " cannot be read: " + AnsiToUtf8(reason);
+    error = Message(TextId::kHistoryUnreadable, AnsiToUtf8(path), reason);
     return false;
   }
   for (const std::string& line : Lines(text)) {
     RunRecord record;
-    std::string lineError;
+    Message lineError;
     if (line.empty() || line.back() != '\n' || !ParseRunRecord(line, record, lineError)) {
       ++history.damagedLines;
       continue;

@@ -21,7 +21,7 @@ inline constexpr size_t kHistoryFileLimit = size_t{16} << 20;
 // this run: the run is in the history whatever the old file was. `setAside` tells where an old
 // history went (empty when none was set aside). False with `error` when the run could not be
 // written.
-bool AddRunToHistory(const std::string& path, const RunRecord& record, std::string& error,
+bool AddRunToHistory(const std::string& path, const RunRecord& record, Message& error,
                      std::string& setAside, size_t maxRuns = kHistoryRuns,
                      size_t maxBytes = kHistoryBytes);
 
@@ -31,5 +31,5 @@ struct RunHistory {
 };
 
 // Reads the history (never through a link). A missing file is an empty history; false with
-// `error` (UTF-8) when it exists but cannot be read or is not a history file.
-bool ReadRunHistory(const std::string& path, RunHistory& history, std::string& error);
+// `error` when it exists but cannot be read or is not a history file.
+bool ReadRunHistory(const std::string& path, RunHistory& history, Message& error);

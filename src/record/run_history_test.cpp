@@ -28,7 +28,7 @@ RunRecord RunOf(uint32_t pid) {
 
 std::vector<uint32_t> Pids(const std::string& path, size_t* damaged = nullptr) {
   RunHistory history;
-  std::string error;
+  Message error;
   EXPECT_TRUE(ReadRunHistory(path, history, error)) << error;
   if (damaged != nullptr) *damaged = history.damagedLines;
   std::vector<uint32_t> pids;
@@ -38,7 +38,7 @@ std::vector<uint32_t> Pids(const std::string& path, size_t* damaged = nullptr) {
 
 void Add(const std::string& path, uint32_t pid, size_t maxRuns = kHistoryRuns,
          size_t maxBytes = kHistoryBytes, std::string* setAside = nullptr) {
-  std::string error;
+  Message error;
   std::string aside;
   ASSERT_TRUE(AddRunToHistory(path, RunOf(pid), error, aside, maxRuns, maxBytes)) << error;
   if (setAside != nullptr) *setAside = aside;

@@ -14,7 +14,7 @@ std::string UploadLine(const std::string& ruleId, const std::string& taxNo, size
 }
 
 std::string TaxpayerEndLine(const TaxpayerRecord& taxpayer) {
-  return "taxpayer " + TaxpayerText(taxpayer);
+  return "taxpayer " + TaxpayerText(taxpayer).English();
 }
 
 std::string RunLogLine(RunLogState state) {
@@ -33,12 +33,12 @@ std::string RunLogLine(RunLogState state) {
 
 std::string PauseOverLine(const std::string& process, int64_t seconds) {
   return "pause over: " + OneLine(process) + " no longer runs, the tasks go on after " +
-         DurationText(seconds);
+         DurationText(seconds).English();
 }
 
 std::string RunEndLine(const RunRecord& record) {
-  return "run end: " + RunVerdictText(record) +
-         (HasRunDetails(record) ? "; " + RunDetailsText(record) : std::string());
+  return "run end: " + RunVerdictText(record).English() +
+         (HasRunDetails(record) ? "; " + RunDetailsText(record).English() : std::string());
 }
 
 std::string AnotherAgentLine(const std::string& other, uint32_t pid) {

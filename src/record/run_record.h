@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "lang/message.h"
+
 // How a run ended, as written in the record ("state").
 enum class RunState {
   kRunning,              // written at the start and at milestones; still so after a hard kill
@@ -81,8 +83,10 @@ struct RunRecord {
   std::string ended;         // empty while running
   int64_t durationSeconds = 0;
   RunState state = RunState::kRunning;
-  std::string reason;  // could not start: why; stopped: the signal or command; another agent:
-                       // that agent's process id
+  std::string reason;     // could not start: why; stopped: the signal or command; another agent:
+                          // that agent's process id (English, UTF-8)
+  Message reasonMessage;  // the same reason for people in any language; empty when the reason is
+                          // a value alone, or the record is of a version before messages
   int64_t taxpayersFound = -1;  // -1 until the taxpayer list was read
   std::vector<TaxpayerRecord> taxpayers;
   int64_t failures = 0;  // run summary lines, i.e. what the run log reports
@@ -93,6 +97,9 @@ struct RunRecord {
   // What went wrong with the agent's own files during the run (the log could not be opened, the
   // record not written, a damaged file set aside), the first kMaxFileProblems.
   std::vector<std::string> fileProblems;
+  // The same problems for people in any language, one for each of fileProblems; empty in the
+  // record of a version before messages.
+  std::vector<Message> fileProblemMessages;
 };
 
 // Totals over the taxpayers.

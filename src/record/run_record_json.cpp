@@ -7,12 +7,23 @@
 #include <memory>
 #include <vector>
 
+#include "lang/message_json.h"
+
 namespace {
 
+bool IsUtf8Message(const Message& message) {
+  if (!message.fromCatalogue()) return IsUtf8(message.verbatim());
+  for (const Message& value : message.values()) {
+    if (!IsUtf8Message(value)) return false;
+  }
+  return true;
+}
+
 // Bumped when a member changes meaning or a name is added (format 2: the state "noTaxpayer", the
-// members "executable", "recordFolder", "waiting" and "fileProblems"). A reader takes every
-// format up to its own and names a later one as written by a newer version.
-constexpr int kRecordFormat = 2;
+// members "executable", "recordFolder", "waiting" and "fileProblems"; format 3: "reasonMessage"
+// and "fileProblemMessages"). A reader takes every format up to its own and names a later one as
+// written by a newer version.
+constexpr int kRecordFormat = 3;
 constexpr int kOldestRecordFormat = 1;
 // A record nests four levels deep; anything much deeper is not a record (and jsoncpp's reader
 // throws beyond its own limit).
@@ -47,14 +58,14 @@ Json::Value TaxpayerToJson(const TaxpayerRecord& t) {
 // Readers of one member each: false, with `error` naming the member, when it has the wrong type.
 class MemberReader {
  public:
-  MemberReader(const Json::Value& object, std::string prefix, std::string& error)
+  MemberReader(const Json::Value& object, std::string prefix, Message& error)
       : object_(object), prefix_(std::move(prefix)), error_(error) {}
 
   bool Text(const char* name, std::string& out, bool required = true) {
     const Json::Value& v = object_[name];
     if (v.isNull() && !required) return true;
-    if (!v.isString()) return Wrong(name, "a text");
-    if (!IsUtf8(v.asString())) return Wrong(name, "UTF-8");
+    if (!v.isString()) return Wrong(name, TextId::kExpectText);
+    if (!IsUtf8(v.asString())) return Wrong(name, TextId::kExpectUtf8);
     out = v.asString();
     return true;
   }
@@ -62,10 +73,10 @@ class MemberReader {
   bool Texts(const char* name, std::vector<std::string>& out, bool required = true) {
     const Json::Value& list = object_[name];
     if (list.isNull() && !required) return true;
-    if (!list.isArray()) return Wrong(name, "an array");
+    if (!list.isArray()) return Wrong(name, TextId::kExpectArray);
     for (const Json::Value& item : list) {
-      if (!item.isString()) return Wrong(name, "an array of texts");
-      if (!IsUtf8(item.asString())) return Wrong(name, "an array of UTF-8 texts");
+      if (!item.isString()) return Wrong(name, TextId::kExpectTextArray);
+      if (!IsUtf8(item.asString())) return Wrong(name, TextId::kExpectUtf8Array);
       out.push_back(item.asString());
     }
     return true;
@@ -73,7 +84,7 @@ class MemberReader {
   bool Flag(const char* name, bool& out, bool required = true) {
     const Json::Value& v = object_[name];
     if (v.isNull() && !required) return true;
-    if (!v.isBool()) return Wrong(name, "true or false");
+    if (!v.isBool()) return Wrong(name, TextId::kExpectFlag);
     out = v.asBool();
     return true;
   }
@@ -81,9 +92,12 @@ class MemberReader {
   bool Number(const char* name, Integer& out, bool required = true) {
     const Json::Value& v = object_[name];
     if (v.isNull() && !required) return true;
-    if (!v.isInt64()) return Wrong(name, "a whole number");
+    if (!v.isInt64()) return Wrong(name, TextId::kExpectWholeNumber);
     const Json::Int64 n = v.asInt64();
-    if (static_cast<Json::Int64>(static_cast<Integer>(n)) != n) return Wrong(name, "in range");
+    if (static_cast<Json::Int64>(static_cast<Integer>(n)) != n) {
+      error_ = Message(TextId::kRecordMemberOutOfRange, prefix_ + name);
+      return false;
+    }
     out = static_cast<Integer>(n);
     return true;
   }
@@ -91,25 +105,31 @@ class MemberReader {
   bool Name(const char* name, Enum& out, bool (*fromName)(const std::string&, Enum&)) {
     std::string text;
     if (!Text(name, text)) return false;
-    if (!fromName(text, out)) return Wrong(name, "a known name");
+    if (!fromName(text, out)) return Wrong(name, TextId::kExpectKnownName);
     return true;
   }
-  bool Wrong(const char* name, const char* expected) {
-    error_ = "member \"" + prefix_ + name + "\" is not " + expected;
+  bool Wrong(const char* name, TextId expected) {
+    error_ = Message(TextId::kRecordMemberIsNot, prefix_ + name, Message(expected));
     return false;
+  }
+  // A message beside its text: kept only when it is one of this catalogue, in UTF-8; else the
+  // text alone tells it.
+  void OptionalMessage(const char* name, Message& out) {
+    Message read;
+    if (MessageFromJson(object_[name], read) && IsUtf8Message(read)) out = std::move(read);
   }
 
  private:
   const Json::Value& object_;
   std::string prefix_;
-  std::string& error_;
+  Message& error_;
 };
 
-bool TaxpayerFromJson(const Json::Value& value, size_t index, TaxpayerRecord& t,
-                      std::string& error) {
+bool TaxpayerFromJson(const Json::Value& value, size_t index, TaxpayerRecord& t, Message& error) {
   const std::string prefix = "taxpayers[" + std::to_string(index) + "].";
   if (!value.isObject()) {
-    error = "member \"" + prefix.substr(0, prefix.size() - 1) + "\" is not an object";
+    error = Message(TextId::kRecordMemberIsNot, prefix.substr(0, prefix.size() - 1),
+                    Message(TextId::kExpectObject));
     return false;
   }
   MemberReader r(value, prefix, error);
@@ -131,15 +151,15 @@ bool TaxpayerFromJson(const Json::Value& value, size_t index, TaxpayerRecord& t,
     t.fetchDecisionAsked = true;
     t.fetchDecisionReceived = fetch == "received";
   } else {
-    return r.Wrong("fetchDecision", "a known name");
+    return r.Wrong("fetchDecision", TextId::kExpectKnownName);
   }
   return r.Texts("summaryLines", t.summaryLines);
 }
 
-std::string WriteJson(const Json::Value& value, const char* indentation) {
+std::string WriteJson(const Json::Value& value, const char* indentation, bool asciiOnly = false) {
   Json::StreamWriterBuilder builder;
   builder["indentation"] = indentation;
-  builder["emitUTF8"] = true;
+  builder["emitUTF8"] = !asciiOnly;
   return Json::writeString(builder, value) + "\n";
 }
 
@@ -158,6 +178,9 @@ Json::Value RunRecordToJson(const RunRecord& record) {
   value["durationSeconds"] = static_cast<Json::Int64>(record.durationSeconds);
   value["state"] = RunStateName(record.state);
   if (!record.reason.empty()) value["reason"] = record.reason;
+  if (!record.reason.empty() && !record.reasonMessage.empty()) {
+    value["reasonMessage"] = MessageToJson(record.reasonMessage);
+  }
   value["taxpayersFound"] = static_cast<Json::Int64>(record.taxpayersFound);
   Json::Value& list = value["taxpayers"] = Json::Value(Json::arrayValue);
   for (const TaxpayerRecord& t : record.taxpayers) list.append(TaxpayerToJson(t));
@@ -170,15 +193,21 @@ Json::Value RunRecordToJson(const RunRecord& record) {
   if (!record.fileProblems.empty()) {
     Json::Value& problems = value["fileProblems"] = Json::Value(Json::arrayValue);
     for (const std::string& problem : record.fileProblems) problems.append(problem);
+    if (record.fileProblemMessages.size() == record.fileProblems.size()) {
+      Json::Value& messages = value["fileProblemMessages"] = Json::Value(Json::arrayValue);
+      for (const Message& problem : record.fileProblemMessages) {
+        messages.append(MessageToJson(problem));
+      }
+    }
   }
   return value;
 }
 
-bool RunRecordFromJson(const Json::Value& value, RunRecord& record, std::string& error,
+bool RunRecordFromJson(const Json::Value& value, RunRecord& record, Message& error,
                        bool* newerFormat) {
   if (newerFormat != nullptr) *newerFormat = false;
   if (!value.isObject()) {
-    error = "not a JSON object";
+    error = Message(TextId::kRecordNotObject);
     return false;
   }
   MemberReader r(value, "", error);
@@ -186,19 +215,18 @@ bool RunRecordFromJson(const Json::Value& value, RunRecord& record, std::string&
   if (!r.Number("format", format)) return false;
   if (format > kRecordFormat) {
     if (newerFormat != nullptr) *newerFormat = true;
-    error = "written by a newer version of Quillmark (record format " + std::to_string(format) +
-            "; this version reads formats up to " + std::to_string(kRecordFormat) + ")";
+    error = Message(TextId::kRecordNewerFormat, format, kRecordFormat);
     return false;
   }
-  if (format < kOldestRecordFormat) return r.Wrong("format", "a known format");
+  if (format < kOldestRecordFormat) return r.Wrong("format", TextId::kExpectKnownFormat);
   RunRecord read;
   const Json::Value& waiting = value["waiting"];
   if (!waiting.isNull()) {
-    if (!waiting.isObject()) return r.Wrong("waiting", "an object");
+    if (!waiting.isObject()) return r.Wrong("waiting", TextId::kExpectObject);
     MemberReader w(waiting, "waiting.", error);
     if (!w.Text("process", read.waitingFor) || !w.Text("since", read.waitingSince)) return false;
     int64_t seconds = 0;
-    if (!ParseUtcText(read.waitingSince, seconds)) return w.Wrong("since", "a UTC time");
+    if (!ParseUtcText(read.waitingSince, seconds)) return w.Wrong("since", TextId::kExpectUtcTime);
   }
   if (!r.Text("version", read.version) || !r.Number("pid", read.pid) ||
       !r.Text("executable", read.executable, false) ||
@@ -212,12 +240,24 @@ bool RunRecordFromJson(const Json::Value& value, RunRecord& record, std::string&
     return false;
   }
   int64_t seconds = 0;
-  if (!ParseUtcText(read.started, seconds)) return r.Wrong("started", "a UTC time");
+  if (!ParseUtcText(read.started, seconds)) return r.Wrong("started", TextId::kExpectUtcTime);
   if (!read.ended.empty() && !ParseUtcText(read.ended, seconds)) {
-    return r.Wrong("ended", "a UTC time");
+    return r.Wrong("ended", TextId::kExpectUtcTime);
+  }
+  r.OptionalMessage("reasonMessage", read.reasonMessage);
+  const Json::Value& messages = value["fileProblemMessages"];
+  if (messages.isArray() && messages.size() == read.fileProblems.size()) {
+    for (const Json::Value& problem : messages) {
+      Message message;
+      if (!MessageFromJson(problem, message) || !IsUtf8Message(message)) {
+        read.fileProblemMessages.clear();
+        break;
+      }
+      read.fileProblemMessages.push_back(std::move(message));
+    }
   }
   const Json::Value& list = value["taxpayers"];
-  if (!list.isArray()) return r.Wrong("taxpayers", "an array");
+  if (!list.isArray()) return r.Wrong("taxpayers", TextId::kExpectArray);
   for (Json::ArrayIndex i = 0; i < list.size(); ++i) {
     TaxpayerRecord t;
     if (!TaxpayerFromJson(list[i], i, t, error)) return false;
@@ -231,14 +271,15 @@ std::string RunRecordFileText(const RunRecord& record) {
   return IndentedJsonText(RunRecordToJson(record));
 }
 
-std::string IndentedJsonText(const Json::Value& value) { return WriteJson(value, "  "); }
+std::string IndentedJsonText(const Json::Value& value, bool asciiOnly) {
+  return WriteJson(value, "  ", asciiOnly);
+}
 
 std::string RunRecordLine(const RunRecord& record) {
   return WriteJson(RunRecordToJson(record), "");
 }
 
-bool ParseRunRecord(const std::string& text, RunRecord& record, std::string& error,
-                    bool* newerFormat) {
+bool ParseRunRecord(const std::string& text, RunRecord& record, Message& error, bool* newerFormat) {
   if (newerFormat != nullptr) *newerFormat = false;
   Json::CharReaderBuilder builder;
   builder["collectComments"] = false;
@@ -251,12 +292,12 @@ bool ParseRunRecord(const std::string& text, RunRecord& record, std::string& err
   std::string parseError;
   try {
     if (!reader->parse(text.data(), text.data() + text.size(), &value, &parseError)) {
-      error = "not JSON";
+      error = Message(TextId::kRecordNotJson);
       return false;
     }
   } catch (const std::exception&) {
     // The reader throws when the nesting goes beyond stackLimit.
-    error = "not JSON (nested deeper than " + std::to_string(kMaxNesting) + " levels)";
+    error = Message(TextId::kRecordNestedTooDeep, kMaxNesting);
     return false;
   }
   return RunRecordFromJson(value, record, error, newerFormat);

@@ -11,7 +11,7 @@ Json::Value RunRecordToJson(const RunRecord& record);
 // False with `error` saying what is wrong when `value` is not a run record of this form; a record
 // of a later format than this version knows sets `newerFormat` (when given) instead of being
 // called damaged.
-bool RunRecordFromJson(const Json::Value& value, RunRecord& record, std::string& error,
+bool RunRecordFromJson(const Json::Value& value, RunRecord& record, Message& error,
                        bool* newerFormat = nullptr);
 
 // Indented text with a final line feed (last-run.json), and one line with its line feed (the
@@ -20,10 +20,11 @@ std::string RunRecordFileText(const RunRecord& record);
 std::string RunRecordLine(const RunRecord& record);
 
 // `value` indented by two spaces, UTF-8 with the characters unescaped, with a final line feed:
-// last-run.json and the JSON reports of `--status` and `--check`.
-std::string IndentedJsonText(const Json::Value& value);
+// last-run.json and the JSON reports of `--status` and `--check`. With `asciiOnly` every other
+// character is written as a \u escape, which every console code page carries.
+std::string IndentedJsonText(const Json::Value& value, bool asciiOnly = false);
 
 // Parses one record from text; false with `error` when it is not JSON (nesting too deep included)
 // or not a run record, or with `newerFormat` set as for RunRecordFromJson.
-bool ParseRunRecord(const std::string& text, RunRecord& record, std::string& error,
+bool ParseRunRecord(const std::string& text, RunRecord& record, Message& error,
                     bool* newerFormat = nullptr);

@@ -16,7 +16,7 @@ TEST(RunRecord, JsonKeepsEveryFieldAndTheChineseTextsUnescaped) {
   EXPECT_EQ(RunRecordLine(r).find('\n'), RunRecordLine(r).size() - 1);
 
   RunRecord back;
-  std::string error;
+  Message error;
   ASSERT_TRUE(ParseRunRecord(text, back, error)) << error;
   EXPECT_EQ(RunRecordFileText(back), text);
   EXPECT_EQ(back.taxpayers[0].summaryLinesOmitted, 3);
@@ -34,7 +34,7 @@ TEST(RunRecord, ARecordOfTheFirstFormatIsStillRead) {
       "\"pid\":32578,\"runLog\":\"notNeeded\",\"started\":\"2026-12-16T12:38:06Z\",\"state\":"
       "\"completed\",\"taxpayers\":[],\"taxpayersFound\":0,\"version\":\"5.0.0.5\"}\n";
   RunRecord record;
-  std::string error;
+  Message error;
   ASSERT_TRUE(ParseRunRecord(first, record, error)) << error;
   EXPECT_EQ(record.pid, 32578u);
   EXPECT_TRUE(record.executable.empty());
@@ -61,9 +61,9 @@ TEST(RunRecord, AReaderRefusesWhatIsNotARecordAndSaysWhy) {
       {with("\"taxpayers\":[", "\"taxpayers\":[" + std::string(5000, '[')),
        "nested deeper than 16 levels", false},
       {"// a comment\n" + good, "not JSON", false},
-      {with("\"format\":2", "\"format\":3"),
-       "written by a newer version of Quillmark (record format 3", true},
-      {with("\"format\":2", "\"format\":0"), "\"format\" is not a known format", false},
+      {with("\"format\":3", "\"format\":4"),
+       "written by a newer version of Quillmark (record format 4", true},
+      {with("\"format\":3", "\"format\":0"), "\"format\" is not a known format", false},
       {with("\"state\":\"completed\"", "\"state\":\"fine\""), "\"state\" is not a known name",
        false},
       {with("\"pid\":4242", "\"pid\":-1"), "\"pid\" is not in range", false},
@@ -86,7 +86,7 @@ TEST(RunRecord, AReaderRefusesWhatIsNotARecordAndSaysWhy) {
   };
   for (const auto& c : cases) {
     RunRecord record;
-    std::string error;
+    Message error;
     bool newer = !c.newer;
     const bool parsed = ParseRunRecord(c.text, record, error, &newer);
     if (std::string(c.error).empty()) {  // an unknown member is no fault
@@ -94,7 +94,8 @@ TEST(RunRecord, AReaderRefusesWhatIsNotARecordAndSaysWhy) {
       continue;
     }
     EXPECT_FALSE(parsed) << c.text.substr(0, 200);
-    EXPECT_NE(error.find(c.error), std::string::npos) << error << " for " << c.text.substr(0, 200);
+    EXPECT_NE(error.English().find(c.error), std::string::npos)
+        << error << " for " << c.text.substr(0, 200);
     EXPECT_EQ(newer, c.newer) << error;
   }
 }
@@ -137,28 +138,51 @@ TEST(RunRecord, UtcTextsRoundTripAndBadOnesAreRefused) {
 TEST(RunText, AgesReadAsPeopleSayThem) {
   const struct {
     int64_t seconds;
-    const char* text;
-  } cases[] = {{-5, "0 s"},      {0, "0 s"},         {59, "59 s"},        {60, "1 min"},
-               {3599, "59 min"}, {3600, "1 h"},      {7500, "2 h 5 min"}, {172799, "47 h 59 min"},
-               {172800, "2 d"},  {190800, "2 d 5 h"}};
-  for (const auto& c : cases) EXPECT_EQ(DurationText(c.seconds), c.text) << c.seconds;
+    const char* english;
+    const char* chinese;
+  } cases[] = {{-5, "0 s", u8"0 秒"},
+               {0, "0 s", u8"0 秒"},
+               {59, "59 s", u8"59 秒"},
+               {60, "1 min", u8"1 分钟"},
+               {3599, "59 min", u8"59 分钟"},
+               {3600, "1 h", u8"1 小时"},
+               {7500, "2 h 5 min", u8"2 小时 5 分钟"},
+               {172799, "47 h 59 min", u8"47 小时 59 分钟"},
+               {172800, "2 d", u8"2 天"},
+               {190800, "2 d 5 h", u8"2 天 5 小时"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(DurationText(c.seconds).English(), c.english) << c.seconds;
+    EXPECT_EQ(DurationText(c.seconds).In(Language::kChinese), c.chinese) << c.seconds;
+  }
 
   RunRecord r = SampleRecord();  // ended 2026-12-16T09:31:05Z
   int64_t ended = 0;
   ASSERT_TRUE(ParseUtcText(r.ended, ended));
-  EXPECT_EQ(WhenText(r, ended + 7500), "ended 2026-12-16T09:31:05Z, 2 h 5 min ago");
-  EXPECT_EQ(WhenText(r, ended - 3600),
+  EXPECT_EQ(WhenText(r, ended + 7500).English(), "ended 2026-12-16T09:31:05Z, 2 h 5 min ago");
+  EXPECT_EQ(WhenText(r, ended + 7500).In(Language::kChinese),
+            u8"结束于 2026-12-16T09:31:05Z，2 小时 5 分钟前");
+  EXPECT_EQ(WhenText(r, ended - 3600).English(),
             "ended 2026-12-16T09:31:05Z, in the future (this machine's clock was set back)");
   r.ended.clear();
-  EXPECT_EQ(WhenText(r, ended), "started 2026-12-16T09:30:00Z, 1 min ago");
+  EXPECT_EQ(WhenText(r, ended).English(), "started 2026-12-16T09:30:00Z, 1 min ago");
 }
 
+// The reason of a record of this version is a message; one of an earlier version is its text.
 TEST(RunText, ARunThatFoundNoTaxpayerSaysWhy) {
   RunRecord r = SampleRecord();
   r.state = RunState::kNoTaxpayer;
+  r.reasonMessage = Message(TextId::kNoTaxpayerFolder, "/opt/invoicing/Bin");
+  r.reason = r.reasonMessage.English();
+  EXPECT_EQ(RunVerdictText(r).English(),
+            "found no taxpayer, nothing was collected: no taxpayer folder (tax number.machine "
+            "number) in /opt/invoicing/Bin");
+  EXPECT_EQ(
+      RunVerdictText(r).In(Language::kChinese),
+      u8"没有找到纳税人，未采集任何数据：/opt/invoicing/Bin 中没有纳税人文件夹（税号.机器号）");
+  r.reasonMessage = Message();
   r.reason = "no invoicing client is registered";
-  EXPECT_EQ(RunVerdictText(r),
-            "found no taxpayer, nothing was collected: no invoicing client is registered");
+  EXPECT_EQ(RunVerdictText(r).In(Language::kChinese),
+            u8"没有找到纳税人，未采集任何数据：no invoicing client is registered");
   EXPECT_FALSE(CompletedWithoutFailure(r));
 }
 

@@ -4,6 +4,7 @@
 
 #include "codec/text.h"
 #include "diag/aprintf.h"
+#include "lang/language.h"
 #include "platform/console.h"
 #include "platform/file_write.h"
 #include "platform/own_file.h"
@@ -35,6 +36,15 @@ std::string Shown(const std::string& path) { return AnsiToUtf8(OwnFileShownPath(
 
 // The outside text of a record, in UTF-8 and within the record's bound.
 std::string RecordText(const std::string& ansi) { return CapRecordText(AnsiToUtf8(ansi)); }
+
+// A message as the record keeps it: every value on one line and within the record's bound.
+Message RecordMessage(const Message& message) {
+  if (!message.fromCatalogue())
+    return Message::Verbatim(CapRecordText(OneLine(message.verbatim())));
+  std::vector<Message> values;
+  for (const Message& value : message.values()) values.push_back(RecordMessage(value));
+  return Message::WithValues(message.id(), std::move(values));
+}
 
 size_t KeptSummaryLines(const RunRecord& record) {
   size_t kept = 0;
@@ -79,7 +89,7 @@ void RunRecorder::Begin(const std::string& logDirectory, const std::string& stat
   startedAt_ = std::chrono::steady_clock::now();
   lastWrite_ = std::chrono::steady_clock::time_point();
   recordFailureNoted_ = copyFailureLogged_ = logProblemNoted_ = false;
-  noTaxpayerReason_.clear();
+  noTaxpayerReason_ = Message();
   LogLine(RunStartLine(record_));
   if (!directory_.empty()) {
     CreateOwnFolder(directory_.substr(0, directory_.size() - 1));
@@ -94,16 +104,15 @@ void RunRecorder::CarryOverPreviousRecord() {
     if (file->state != RecordFileState::kDamaged && file->state != RecordFileState::kNewerFormat) {
       continue;
     }
-    const std::string what =
-        "the run record " + Shown(file->path) +
-        (file->state == RecordFileState::kDamaged ? " was damaged (" : " was ") + file->problem +
-        (file->state == RecordFileState::kDamaged ? ")" : "");
+    const Message what(file->state == RecordFileState::kDamaged ? TextId::kRecordWasDamaged
+                                                                : TextId::kRecordWasNewer,
+                       Shown(file->path), file->problem);
     std::string movedTo;
-    std::string error;
+    Message error;
     if (SetDamagedFileAside(file->path, movedTo, error)) {
-      NoteFileProblem(what + "; set aside as " + Shown(movedTo), false);
+      NoteFileProblem(Message(TextId::kSetAsideAs, what, Shown(movedTo)), false);
     } else {
-      NoteFileProblem(what + "; it cannot be set aside (" + AnsiToUtf8(error) + ")", false);
+      NoteFileProblem(Message(TextId::kCannotBeSetAside, what, error), false);
     }
   }
   if (!latest.known || latest.record.state != RunState::kRunning) return;
@@ -118,21 +127,26 @@ void RunRecorder::CarryOverPreviousRecord() {
   AddToHistoryFile(unfinished);
 }
 
-void RunRecorder::FileProblem(const std::string& problem, bool onStandardError) {
+void RunRecorder::FileProblem(const Message& problem, bool onStandardError) {
   std::lock_guard<std::mutex> lock(mutex_);
   NoteFileProblem(problem, onStandardError);
   if (active_ && !finished_) Write(true);
 }
 
-void RunRecorder::NoteFileProblem(const std::string& problem, bool onStandardError) {
-  const std::string line = OneLine(problem);
+void RunRecorder::NoteFileProblem(const Message& problem, bool onStandardError) {
+  const Message kept = RecordMessage(problem);
+  const std::string line = OneLine(problem.English());
   if (record_.fileProblems.size() < kMaxFileProblems) {
     record_.fileProblems.push_back(CapRecordText(line));
+    record_.fileProblemMessages.push_back(kept);
   }
   LogLine(line);
+  const Language language = PeoplesLanguage();
   // While the log's lines go to standard error, the line above is there already.
-  if (!onStandardError && DiagnosticLogProblem().empty()) ReportRunProblem(Utf8ToAnsi(line));
-  ReportOwnFileProblemEvent(line);
+  if (!onStandardError && DiagnosticLogProblem().empty()) {
+    ReportRunProblem(OneLine(Message(TextId::kCommandLine, kept).ForPeople(language)));
+  }
+  ReportOwnFileProblemEvent(OneLine(kept.In(language)));
 }
 
 void RunRecorder::TaxpayersFound(int64_t count) {
@@ -142,7 +156,7 @@ void RunRecorder::TaxpayersFound(int64_t count) {
   Write(true);
 }
 
-void RunRecorder::NoTaxpayerFound(const std::string& reason) {
+void RunRecorder::NoTaxpayerFound(const Message& reason) {
   std::lock_guard<std::mutex> lock(mutex_);
   noTaxpayerReason_ = reason;
 }
@@ -257,17 +271,16 @@ void RunRecorder::RunLog(RunLogState state) {
   Write(true);
 }
 
-void RunRecorder::Finish(RunState state, const std::string& reason) {
+void RunRecorder::Finish(RunState state, const Message& reason) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (!active_ || finished_) return;
   finished_ = true;
-  if (state == RunState::kCompleted && !noTaxpayerReason_.empty()) {
-    record_.state = RunState::kNoTaxpayer;
-    record_.reason = RecordText(noTaxpayerReason_);
-  } else {
-    record_.state = state;
-    record_.reason = RecordText(reason);
-  }
+  const bool noTaxpayer = state == RunState::kCompleted && !noTaxpayerReason_.empty();
+  const Message& why = noTaxpayer ? noTaxpayerReason_ : reason;
+  record_.state = noTaxpayer ? RunState::kNoTaxpayer : state;
+  record_.reason = CapRecordText(why.English());
+  // A reason that is a value alone (a signal's name, the settings' Chinese error text) needs none.
+  record_.reasonMessage = why.fromCatalogue() ? RecordMessage(why) : Message();
   record_.ended = UtcNowText();
   record_.durationSeconds = SecondsSince(startedAt_);
   LogLine(RunEndLine(record_));
@@ -293,11 +306,11 @@ TaxpayerRecord* RunRecorder::Current() {
 void RunRecorder::Write(bool milestone) {
   if (directory_.empty()) return;
   if (!logProblemNoted_) {
-    const std::string problem = DiagnosticLogProblem();
+    const Message problem = DiagnosticLogProblem();
     if (!problem.empty()) {
       logProblemNoted_ = true;
       milestone = true;
-      NoteFileProblem(AnsiToUtf8(problem) + ": the log's lines go to standard error", true);
+      NoteFileProblem(Message(TextId::kLogGoesToStandardError, problem), true);
     }
   }
   const auto now = std::chrono::steady_clock::now();
@@ -312,41 +325,37 @@ void RunRecorder::WriteFiles() {
   const std::string copy = stateDirectory_ + kLastRunFileName;
   auto writeCopy = [&] {
     if (stateDirectory_.empty()) return;
-    std::string error;
+    Message error;
     if (!ReplaceFileContents(copy, RunRecordFileText(record_), error) && !copyFailureLogged_) {
       copyFailureLogged_ = true;
-      LogLine("run record copy not written, " + AnsiToUtf8(error) + ": " + Shown(copy));
+      LogLine("run record copy not written, " + error.English() + ": " + Shown(copy));
     }
   };
   ++record_.revision;
   writeCopy();
   const std::string path = directory_ + kLastRunFileName;
-  std::string error;
+  Message error;
   if (ReplaceFileContents(path, RunRecordFileText(record_), error) || recordFailureNoted_) return;
   recordFailureNoted_ = true;
-  NoteFileProblem("the run record " + Shown(path) + " cannot be written (" + AnsiToUtf8(error) +
-                      ")" + (stateDirectory_.empty() ? "" : "; its copy is " + Shown(copy)),
-                  false);
+  NoteFileProblem(
+      stateDirectory_.empty()
+          ? Message(TextId::kRecordCannotBeWritten, Shown(path), error)
+          : Message(TextId::kRecordCannotBeWrittenCopy, Shown(path), error, Shown(copy)),
+      false);
   ++record_.revision;
   writeCopy();
 }
 
 void RunRecorder::AddToHistoryFile(const RunRecord& record) {
   const std::string history = directory_ + kHistoryFileName;
-  std::string error;
+  Message error;
   std::string setAside;
   const bool added = AddRunToHistory(history, record, error, setAside);
   if (!setAside.empty()) {
-    NoteFileProblem("the run history " + Shown(history) +
-                        " could not be kept as it was (a link, too large, or damaged lines); "
-                        "set aside as " +
-                        Shown(setAside),
-                    false);
+    NoteFileProblem(Message(TextId::kHistorySetAside, Shown(history), Shown(setAside)), false);
   }
   if (!added) {
-    NoteFileProblem(
-        "the run history " + Shown(history) + " cannot be written (" + AnsiToUtf8(error) + ")",
-        false);
+    NoteFileProblem(Message(TextId::kHistoryCannotBeWritten, Shown(history), error), false);
   }
 }
 
@@ -368,10 +377,10 @@ void RecordAnotherAgentRunning(const std::string& logDirectory, const std::strin
   record.reason = other;
   if (!logDirectory.empty()) {
     const std::string history = logDirectory + kHistoryFileName;
-    std::string error;
+    Message error;
     std::string setAside;
     if (!AddRunToHistory(history, record, error, setAside)) {
-      LogLine("run history not written, " + AnsiToUtf8(error) + ": " + Shown(history));
+      LogLine("run history not written, " + error.English() + ": " + Shown(history));
     }
   }
   ReportAnotherAgentEvent(other);

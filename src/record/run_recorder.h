@@ -34,14 +34,15 @@ class RunRecorder {
   void Begin(const std::string& logDirectory, const std::string& stateDirectory,
              const std::string& version, uint32_t pid, const std::string& executable);
 
-  // A problem with the agent's own files (UTF-8): kept in the record, logged, reported on
-  // standard error (unless `onStandardError` says it is there already) and to the Event Log.
-  void FileProblem(const std::string& problem, bool onStandardError = false);
+  // A problem with the agent's own files (values in UTF-8): kept in the record, logged (in
+  // English), reported on standard error (unless `onStandardError` says it is there already) and
+  // to the Event Log, both in the language for people.
+  void FileProblem(const Message& problem, bool onStandardError = false);
 
   void TaxpayersFound(int64_t count);
-  // The run found no taxpayer to collect, for `reason` (ANSI code page): the run that completes
+  // The run found no taxpayer to collect, for `reason` (values in UTF-8): the run that completes
   // is recorded as kNoTaxpayer.
-  void NoTaxpayerFound(const std::string& reason);
+  void NoTaxpayerFound(const Message& reason);
   // Texts of the run are in the ANSI code page; the record keeps them in UTF-8.
   void TaxpayerStarted(const std::string& taxNo, int32_t machineNo);
   void ConfigReceived(const std::string& authData);
@@ -61,9 +62,9 @@ class RunRecorder {
   void PauseEnded();
   void RunLog(RunLogState state);
   // Ends the record, once: written, added to the history (trimmed), logged and reported to the
-  // event log. Later hooks and calls change nothing. Safe from any thread. `reason` is in the ANSI
-  // code page.
-  void Finish(RunState state, const std::string& reason = std::string());
+  // event log. Later hooks and calls change nothing. Safe from any thread. `reason`'s values are
+  // UTF-8.
+  void Finish(RunState state, const Message& reason = Message());
 
   RunRecord Snapshot() const;
 
@@ -77,7 +78,7 @@ class RunRecorder {
   void WriteFiles();
   // Adds `record` to the history, noting what went wrong.
   void AddToHistoryFile(const RunRecord& record);
-  void NoteFileProblem(const std::string& problem, bool onStandardError);
+  void NoteFileProblem(const Message& problem, bool onStandardError);
 
   // The worker thread fills the record while the shell's thread may finish it on an exit signal;
   // this is the one lock of the agent (the worker itself keeps none, see CollectWorker).
@@ -93,7 +94,7 @@ class RunRecorder {
   bool recordFailureNoted_ = false;
   bool copyFailureLogged_ = false;
   bool logProblemNoted_ = false;
-  std::string noTaxpayerReason_;
+  Message noTaxpayerReason_;
 };
 
 // A start that found another agent running: one line in the log, one entry in the history (not

@@ -28,7 +28,7 @@ RunRecord ReadRecord(const std::string& path) {
 
 std::vector<RunRecord> History(const std::string& directory) {
   RunHistory history;
-  std::string error;
+  Message error;
   EXPECT_TRUE(ReadRunHistory(directory + kHistoryFileName, history, error)) << error;
   return history.runs;
 }
@@ -70,7 +70,7 @@ TEST(RunRecorder, WritesTheRunAsItGoesAndKeepsItInTheHistoryAtTheEnd) {
 
   recorder.RunLog(RunLogState::kSent);
   recorder.Finish(RunState::kCompleted);
-  recorder.Finish(RunState::kStopped, "SIGTERM");  // too late: the run had ended
+  recorder.Finish(RunState::kStopped, Message::Verbatim("SIGTERM"));  // too late: it had ended
   recorder.TaxpayerStarted("after the end", 0);
 
   written = ReadRecord(dir.File(kLastRunFileName));
@@ -183,7 +183,7 @@ TEST(RunRecorder, ARunLeftRunningGoesToTheHistoryAsUnfinished) {
 TEST(RunRecorder, ADamagedRecordIsSetAsideKeptAndNamedInTheNewOne) {
   const std::string good = RunRecordFileText(SampleRecord());
   std::string newer = good;
-  newer.replace(newer.find("\"format\" : 2"), 12, "\"format\" : 9");
+  newer.replace(newer.find("\"format\" : 3"), 12, "\"format\" : 9");
   const struct {
     const char* name;
     std::string contents;  // empty: a folder
@@ -283,12 +283,18 @@ TEST(RunRecorder, ARunWithoutTaxpayersIsNoSuccess) {
   RunRecorder recorder;
   recorder.Begin("", "", "5.0.0.5", 1, "quillmark");
   recorder.TaxpayersFound(0);
-  recorder.NoTaxpayerFound("no invoicing client is registered");
+  recorder.NoTaxpayerFound(Message(TextId::kNoClientRegistered));
   recorder.RunLog(RunLogState::kNotNeeded);
   recorder.Finish(RunState::kCompleted);
   const RunRecord r = recorder.Snapshot();
   EXPECT_EQ(r.state, RunState::kNoTaxpayer);
-  EXPECT_EQ(r.reason, "no invoicing client is registered");
+  EXPECT_EQ(r.reason.rfind("no invoicing client is registered (App Paths ", 0), 0u) << r.reason;
+  // The reason for people in any language, as a later --status reads it back.
+  RunRecord back;
+  Message error;
+  ASSERT_TRUE(ParseRunRecord(RunRecordFileText(r), back, error)) << error;
+  EXPECT_EQ(back.reasonMessage.In(Language::kChinese).rfind("没有注册开票软件", 0), 0u)
+      << back.reasonMessage.In(Language::kChinese);
 }
 
 TEST(RunRecorder, AStartThatFoundAnotherAgentLeavesAHistoryEntryOnly) {
@@ -302,7 +308,7 @@ TEST(RunRecorder, AStartThatFoundAnotherAgentLeavesAHistoryEntryOnly) {
   LogCapture log;
   RecordAnotherAgentRunning(dir.path(), "", "5.0.0.5", 1000);
   std::string text;
-  std::string error;
+  Message error;
   ASSERT_EQ(ReadOwnFile(dir.File(kLastRunFileName), kLastRunFileLimit, text, error),
             OwnFileStatus::kOk);
   EXPECT_EQ(text, lastRun);

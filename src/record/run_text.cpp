@@ -2,57 +2,59 @@
 
 namespace {
 
-std::string Count(int64_t n, const char* one, const char* many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
-}
+Message Count(int64_t n, TextId one, TextId many) { return Message(n == 1 ? one : many, n); }
 
 // "4 tasks done, 1 failed, 2 uploads refused, 1234 bytes uploaded (1 compressed)" of a taxpayer
 // (TaxpayerRecord) or a whole run (RunTotals), which name their counts alike.
 template <typename Counts>
-std::string TaskCounts(const Counts& t) {
-  std::string text = Count(t.tasksDone, "task done", "tasks done") + ", " +
-                     std::to_string(t.tasksFailed) + " failed";
-  if (t.uploadsRefused > 0)
-    text += ", " + Count(t.uploadsRefused, "upload refused", "uploads refused");
-  text += ", " + std::to_string(t.bytesUploaded) + " bytes uploaded";
-  if (t.uploadsCompressed > 0) text += " (" + std::to_string(t.uploadsCompressed) + " compressed)";
+Message TaskCounts(const Counts& t) {
+  Message text(t.tasksDone == 1 ? TextId::kTasksDoneOne : TextId::kTasksDoneMany, t.tasksDone,
+               t.tasksFailed);
+  if (t.uploadsRefused > 0) {
+    text = Message(t.uploadsRefused == 1 ? TextId::kUploadsRefusedOne : TextId::kUploadsRefusedMany,
+                   text, t.uploadsRefused);
+  }
+  text = Message(TextId::kBytesUploaded, text, t.bytesUploaded);
+  if (t.uploadsCompressed > 0) {
+    text = Message(TextId::kUploadsCompressed, text, t.uploadsCompressed);
+  }
   return text;
 }
 
-std::string OutcomeText(const TaxpayerRecord& t) {
+Message OutcomeText(const TaxpayerRecord& t) {
   switch (t.outcome) {
     case TaxpayerOutcome::kCollected:
-      return "collected, " + TaskCounts(t);
+      return Message(TextId::kOutcomeCollected, TaskCounts(t));
     case TaxpayerOutcome::kTasksFailed:
-      return "tasks failed, " + TaskCounts(t);
+      return Message(TextId::kOutcomeTasksFailed, TaskCounts(t));
     case TaxpayerOutcome::kConfigFailed:
-      return "configuration query failed";
+      return Message(TextId::kOutcomeConfigFailed);
     case TaxpayerOutcome::kNotAuthorised:
-      return "not authorised (authData \"" + OneLine(t.authData) + "\")";
+      return Message(TextId::kOutcomeNotAuthorised, OneLine(t.authData));
     case TaxpayerOutcome::kFetchFailed:
-      return "fetch decision failed";
+      return Message(TextId::kOutcomeFetchFailed);
     case TaxpayerOutcome::kTaxpayerLimit:
-      return "over the configured number of taxpayers, the run ended here";
+      return Message(TextId::kOutcomeTaxpayerLimit);
     case TaxpayerOutcome::kMemoryInsufficient:
-      return "the machine has less memory than configured, the run ended here";
+      return Message(TextId::kOutcomeMemoryInsufficient);
     case TaxpayerOutcome::kInProgress:
       break;
   }
-  return "not finished, " + TaskCounts(t);
+  return Message(TextId::kOutcomeNotFinished, TaskCounts(t));
 }
 
-const char* RunLogText(RunLogState state) {
+TextId RunLogText(RunLogState state) {
   switch (state) {
     case RunLogState::kNotNeeded:
-      return "no run log needed";
+      return TextId::kRunLogNotNeeded;
     case RunLogState::kSent:
-      return "run log sent";
+      return TextId::kRunLogSent;
     case RunLogState::kNotSent:
-      return "run log NOT sent";
+      return TextId::kRunLogNotSent;
     case RunLogState::kPending:
       break;
   }
-  return "run log not sent yet";
+  return TextId::kRunLogPending;
 }
 
 }  // namespace
@@ -65,69 +67,86 @@ std::string OneLine(const std::string& text) {
   return line;
 }
 
-std::string RunVerdictText(const RunRecord& record) {
+Message ReasonOf(const RunRecord& record) {
+  return record.reasonMessage.empty() ? Message::Verbatim(OneLine(record.reason))
+                                      : record.reasonMessage;
+}
+
+std::vector<Message> FileProblemsOf(const RunRecord& record) {
+  if (record.fileProblemMessages.size() == record.fileProblems.size()) {
+    return record.fileProblemMessages;
+  }
+  std::vector<Message> problems;
+  for (const std::string& problem : record.fileProblems) {
+    problems.push_back(Message::Verbatim(OneLine(problem)));
+  }
+  return problems;
+}
+
+Message RunVerdictText(const RunRecord& record) {
   switch (record.state) {
     case RunState::kRunning:
-      return "running";
+      return Message(TextId::kVerdictRunning);
     case RunState::kCompleted:
-      return record.failures == 0
-                 ? "completed without a failure"
-                 : "completed with " + Count(record.failures, "failure", "failures");
+      return record.failures == 0 ? Message(TextId::kVerdictCompleted)
+                                  : Count(record.failures, TextId::kVerdictCompletedWithFailure,
+                                          TextId::kVerdictCompletedWithFailures);
     case RunState::kNoTaxpayer:
-      return "found no taxpayer, nothing was collected: " + OneLine(record.reason);
+      return Message(TextId::kVerdictNoTaxpayer, ReasonOf(record));
     case RunState::kCouldNotStart:
-      return "could not start: " + OneLine(record.reason);
+      return Message(TextId::kVerdictCouldNotStart, ReasonOf(record));
     case RunState::kStopped:
-      return "stopped by " + OneLine(record.reason) + " before it completed";
+      return Message(TextId::kVerdictStopped, ReasonOf(record));
     case RunState::kAnotherAgentRunning:
-      return "did not run: another agent was running (process " + OneLine(record.reason) + ")";
+      return record.reason == "unknown"
+                 ? Message(TextId::kVerdictAnotherAgentUnknown)
+                 : Message(TextId::kVerdictAnotherAgent, OneLine(record.reason));
     case RunState::kUnfinished:
       break;
   }
-  return "ended without finishing (process " + std::to_string(record.pid) +
-         " is gone: killed, or the machine went down)";
+  return Message(TextId::kVerdictUnfinished, record.pid);
 }
 
-std::string DurationText(int64_t seconds) {
+Message DurationText(int64_t seconds) {
   if (seconds < 0) seconds = 0;
-  if (seconds < 60) return std::to_string(seconds) + " s";
+  if (seconds < 60) return Message(TextId::kSeconds, seconds);
   const int64_t minutes = seconds / 60;
-  if (minutes < 60) return std::to_string(minutes) + " min";
+  if (minutes < 60) return Message(TextId::kMinutes, minutes);
   const int64_t hours = minutes / 60;
   if (hours < 48) {
-    return std::to_string(hours) + " h" +
-           (minutes % 60 == 0 ? std::string() : " " + std::to_string(minutes % 60) + " min");
+    return minutes % 60 == 0 ? Message(TextId::kHours, hours)
+                             : Message(TextId::kHoursMinutes, hours, minutes % 60);
   }
-  return std::to_string(hours / 24) + " d" +
-         (hours % 24 == 0 ? std::string() : " " + std::to_string(hours % 24) + " h");
+  return hours % 24 == 0 ? Message(TextId::kDays, hours / 24)
+                         : Message(TextId::kDaysHours, hours / 24, hours % 24);
 }
 
-std::string WhenText(const RunRecord& record, int64_t now) {
+Message WhenText(const RunRecord& record, int64_t now) {
   const bool ended = !record.ended.empty();
   const std::string& time = ended ? record.ended : record.started;
-  std::string text = (ended ? "ended " : "started ") + time;
+  const Message text(ended ? TextId::kEndedAt : TextId::kStartedAt, time);
   int64_t at = 0;
   if (!ParseUtcText(time, at)) return text;
-  if (at > now + 60) return text + ", in the future (this machine's clock was set back)";
-  return text + ", " + DurationText(now - at) + " ago";
+  if (at > now + 60) return Message(TextId::kWhenInTheFuture, text);
+  return Message(TextId::kWhenAgo, text, DurationText(now - at));
 }
 
-std::string RunDetailsText(const RunRecord& record) {
-  std::string text = Count(static_cast<int64_t>(record.taxpayers.size()), "taxpayer", "taxpayers");
-  if (record.taxpayersFound > static_cast<int64_t>(record.taxpayers.size())) {
-    text += " of " + std::to_string(record.taxpayersFound) + " found";
-  }
-  text += ", " + TaskCounts(TotalsOf(record));
-  text += std::string(", ") + RunLogText(record.runLog);
-  text += ", " + std::to_string(record.durationSeconds) + " s";
-  return text;
+Message RunDetailsText(const RunRecord& record) {
+  const int64_t taxpayers = static_cast<int64_t>(record.taxpayers.size());
+  const Message counted =
+      record.taxpayersFound > taxpayers
+          ? Message(taxpayers == 1 ? TextId::kTaxpayersOfFoundOne : TextId::kTaxpayersOfFoundMany,
+                    taxpayers, record.taxpayersFound)
+          : Count(taxpayers, TextId::kTaxpayersOne, TextId::kTaxpayersMany);
+  return Message(TextId::kRunDetails, counted, TaskCounts(TotalsOf(record)),
+                 Message(RunLogText(record.runLog)), record.durationSeconds);
 }
 
 bool HasRunDetails(const RunRecord& record) {
   return record.state != RunState::kCouldNotStart && record.state != RunState::kAnotherAgentRunning;
 }
 
-std::string TaxpayerText(const TaxpayerRecord& taxpayer) {
-  return OneLine(taxpayer.taxNo) + " machine " + std::to_string(taxpayer.machineNo) + ": " +
-         OutcomeText(taxpayer);
+Message TaxpayerText(const TaxpayerRecord& taxpayer) {
+  return Message(TextId::kTaxpayerLine, OneLine(taxpayer.taxNo), taxpayer.machineNo,
+                 OutcomeText(taxpayer));
 }

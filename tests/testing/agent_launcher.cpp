@@ -35,6 +35,10 @@ class LinuxLauncher : public AgentLauncher {
   }
 
   int RunTimeoutMs() const override { return 60000; }
+
+  std::vector<std::string> SystemLanguage(const std::string& locale) const override {
+    return {"QUILLMARK_LANG=", "LC_ALL=", "LC_MESSAGES=", "LANG=" + locale + ".UTF-8"};
+  }
 };
 
 class WineLauncher : public AgentLauncher {
@@ -98,6 +102,12 @@ class WineLauncher : public AgentLauncher {
   }
 
   int RunTimeoutMs() const override { return 180000; }
+
+  // The user's UI language of the Wine process (scripts/wine-run), its code page 936 whatever it
+  // is.
+  std::vector<std::string> SystemLanguage(const std::string& locale) const override {
+    return {"QUILLMARK_LANG=", "QM_WINE_UI_LANGUAGE=" + locale};
+  }
 
  private:
   // `program` as Wine's command line names it (a Windows path or a program of the prefix).

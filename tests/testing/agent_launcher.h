@@ -36,4 +36,7 @@ class AgentLauncher {
                      const std::vector<std::string>& extraEnvironment) = 0;
   // How long a run to its end may take (Wine starts cost seconds).
   virtual int RunTimeoutMs() const = 0;
+  // The environment of an agent on a system whose display language is `locale` ("zh_CN",
+  // "en_US"), with no language chosen for it (QUILLMARK_LANG empty).
+  virtual std::vector<std::string> SystemLanguage(const std::string& locale) const = 0;
 };

@@ -86,8 +86,9 @@ void AgentSandboxTest::AddTaxpayer(const std::string& taxNo) {
 }
 
 void AgentSandboxTest::StartAgent(AgentProcess& agent, const std::string& output) {
-  ASSERT_TRUE(
-      launcher_->Start(agent, agent_, {}, root_.path(), root_.File(output), agentEnvironment_));
+  std::vector<std::string> environment = languageEnvironment_;
+  environment.insert(environment.end(), agentEnvironment_.begin(), agentEnvironment_.end());
+  ASSERT_TRUE(launcher_->Start(agent, agent_, {}, root_.path(), root_.File(output), environment));
 }
 
 int AgentSandboxTest::RunToEnd() {
@@ -102,7 +103,7 @@ std::string AgentSandboxTest::Log() const { return ReadFileBytes(install_ + "log
 
 RunRecord AgentSandboxTest::LastRun() const {
   RunRecord record;
-  std::string error;
+  Message error;
   const std::string text = ReadFileBytes(install_ + "log/" + kLastRunFileName);
   EXPECT_TRUE(ParseRunRecord(text, record, error)) << error << " in:\n" << text;
   return record;
@@ -115,8 +116,8 @@ std::string AgentSandboxTest::RecordTexts() const {
 
 int AgentSandboxTest::Command(const std::vector<std::string>& arguments, std::string& output) {
   AgentProcess command;
-  EXPECT_TRUE(
-      launcher_->Start(command, agent_, arguments, root_.path(), root_.File("command.out"), {}));
+  EXPECT_TRUE(launcher_->Start(command, agent_, arguments, root_.path(), root_.File("command.out"),
+                               languageEnvironment_));
   int exitCode = -1;
   EXPECT_TRUE(command.Wait(runTimeoutMs_, exitCode)) << arguments[0] << " did not end";
   output = ReadFileBytes(root_.File("command.out"));

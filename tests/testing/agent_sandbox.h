@@ -60,7 +60,10 @@ class AgentSandboxTest : public ::testing::Test {
   std::string agent_;
   std::unique_ptr<sandbox::CloudSimulator> cloud_;
   sandbox::LocalClientSimulator local_;
-  std::vector<std::string> agentEnvironment_;  // "NAME=value" entries for the agent
+  std::vector<std::string> agentEnvironment_;  // "NAME=value" entries for the agent's runs
+  // The language of the agent's runs and commands: English by QUILLMARK_LANG, whatever this
+  // machine's; language tests give a system language instead (AgentLauncher::SystemLanguage).
+  std::vector<std::string> languageEnvironment_ = {"QUILLMARK_LANG=en"};
   std::unique_ptr<AgentLauncher> launcher_;
   // The agent waits 2 s before its run; a whole run here takes a few seconds (more under Wine).
   int runTimeoutMs_ = 60000;

@@ -2,11 +2,13 @@
 
 #include <cstdio>
 
-void ReportRunProblem(const std::string& text) {
-  std::fprintf(stderr, "quillmark: %s\n", text.c_str());
-  std::fflush(stderr);
-}
+bool ConsoleTextIsUtf8() { return true; }
 
-void ReportStartFailure(const std::string& reason) {
-  ReportRunProblem("the collection run cannot start: " + reason);
+std::string ConsoleText(const std::string& utf8) { return utf8; }
+
+bool ConsoleJsonIsAscii() { return false; }
+
+void ReportRunProblem(const std::string& utf8Line) {
+  std::fprintf(stderr, "%s\n", utf8Line.c_str());
+  std::fflush(stderr);
 }

@@ -20,10 +20,10 @@ std::string ModeText(mode_t mode) {
   return text;
 }
 
-std::string OpenFailure(int error) {
+Message OpenFailure(int error) {
   return error == ENOENT || error == ENOTDIR
-             ? std::string(kMissingFileReason)
-             : std::string("cannot open (") + std::strerror(error) + ")";
+             ? Message(TextId::kFileMissing)
+             : Message(TextId::kFileCannotOpen, std::strerror(error));
 }
 
 bool SameFile(const struct stat& a, const struct stat& b) {
@@ -56,7 +56,7 @@ struct JudgedFile {
   struct stat status;
 };
 
-JudgedFile* OpenJudgedFile(const std::string& path, size_t limit, std::string& reason) {
+JudgedFile* OpenJudgedFile(const std::string& path, size_t limit, Message& reason) {
   // O_PATH names the file without opening it: a terminal, device or FIFO put in its place is
   // judged without its driver ever being asked (no controlling terminal, no blocking open).
   const int located = open(path.c_str(), O_PATH | O_CLOEXEC);
@@ -67,39 +67,38 @@ JudgedFile* OpenJudgedFile(const std::string& path, size_t limit, std::string& r
   struct stat status;
   int fd = -1;
   if (fstat(located, &status) != 0 || !S_ISREG(status.st_mode)) {
-    reason = "not a regular file";
+    reason = Message(TextId::kFileNotRegular);
   } else if (static_cast<unsigned long long>(status.st_size) > limit) {
     reason = TooLargeReason(limit);
   } else if ((fd = ReopenForReading(located, path, status)) < 0) {
-    reason = errno == ESTALE ? std::string("replaced while it was opened") : OpenFailure(errno);
+    reason = errno == ESTALE ? Message(TextId::kFileReplaced) : OpenFailure(errno);
   } else {
-    reason.clear();
+    reason = Message();
   }
   close(located);
   if (fd < 0) return nullptr;
   return new JudgedFile{fd, status};
 }
 
-std::string JudgedFileTrustProblem(JudgedFile* file, FileTrust trust) {
+Message JudgedFileTrustProblem(JudgedFile* file, FileTrust trust) {
   const struct stat& status = file->status;
   const uid_t agent = geteuid();
   if (trust == FileTrust::kPrivate) {
     if (status.st_uid != agent) {
-      return "owned by " + AccountText(status.st_uid) + ", not by the agent's account " +
-             AccountText(agent);
+      return Message(TextId::kFileOwnedNotByAgent, AccountText(status.st_uid), AccountText(agent));
     }
     if ((status.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
-      return "group or others have access (mode " + ModeText(status.st_mode) + "; chmod 600)";
+      return Message(TextId::kFileGroupOthersAccess, ModeText(status.st_mode));
     }
   } else if (trust == FileTrust::kNoOtherWriterOnLinux) {
     if (status.st_uid != agent && status.st_uid != 0) {
-      return "owned by " + AccountText(status.st_uid) + ", neither the agent's account nor root";
+      return Message(TextId::kFileOwnedByOther, AccountText(status.st_uid));
     }
     if ((status.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-      return "group or others can write it (mode " + ModeText(status.st_mode) + "; chmod go-w)";
+      return Message(TextId::kFileGroupOthersWrite, ModeText(status.st_mode));
     }
   }
-  return std::string();
+  return Message();
 }
 
 long long ReadJudgedFile(JudgedFile* file, char* buffer, size_t size) {
@@ -114,14 +113,14 @@ void CloseJudgedFile(JudgedFile* file) {
   delete file;
 }
 
-const char* FileTrustRule(FileTrust trust) {
+Message FileTrustRule(FileTrust trust) {
   switch (trust) {
     case FileTrust::kPrivate:
-      return "owned by the agent's account, no access for group or others";
+      return Message(TextId::kTrustPrivateLinux);
     case FileTrust::kNoOtherWriterOnLinux:
-      return "writable by the agent's account and root only";
+      return Message(TextId::kTrustNoOtherWriterLinux);
     case FileTrust::kAny:
       break;
   }
-  return "readable";
+  return Message(TextId::kTrustReadable);
 }

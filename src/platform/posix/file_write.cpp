@@ -11,12 +11,12 @@
 
 namespace {
 
-bool WriteAll(int fd, const char* data, size_t size, std::string& error) {
+bool WriteAll(int fd, const char* data, size_t size, Message& error) {
   for (size_t done = 0; done < size;) {
     const ssize_t wrote = ::write(fd, data + done, size - done);
     if (wrote < 0 && errno == EINTR) continue;
     if (wrote <= 0) {
-      error = ErrnoText("cannot write");
+      error = ErrnoText(TextId::kOwnFileCannotWrite);
       return false;
     }
     done += static_cast<size_t>(wrote);
@@ -25,7 +25,7 @@ bool WriteAll(int fd, const char* data, size_t size, std::string& error) {
 }
 
 // A new file at `path`, never an existing name (nor a link planted there).
-int CreateExclusively(const std::string& path, std::string& error) {
+int CreateExclusively(const std::string& path, Message& error) {
   for (int attempt = 0; attempt < 2; ++attempt) {
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0640);
     if (fd >= 0) return fd;
@@ -33,29 +33,29 @@ int CreateExclusively(const std::string& path, std::string& error) {
     // goes (never what a link leads to), then one more try.
     if (errno != EEXIST || attempt > 0 || unlink(path.c_str()) != 0) break;
   }
-  error = ErrnoText("cannot create the new file");
+  error = ErrnoText(TextId::kOwnFileCannotCreate);
   return -1;
 }
 
 }  // namespace
 
-bool ReplaceFileContents(const std::string& path, const std::string& contents, std::string& error) {
+bool ReplaceFileContents(const std::string& path, const std::string& contents, Message& error) {
   // The process id keeps two writers (an agent and a second start) off each other's new file.
   const std::string temporary = path + "." + std::to_string(getpid()) + ".tmp";
   const int fd = CreateExclusively(temporary, error);
   if (fd < 0) return false;
   bool written = WriteAll(fd, contents.data(), contents.size(), error);
   if (written && fsync(fd) != 0) {
-    error = ErrnoText("cannot flush");
+    error = ErrnoText(TextId::kOwnFileCannotFlush);
     written = false;
   }
   if (close(fd) != 0 && written) {
-    error = ErrnoText("cannot close");
+    error = ErrnoText(TextId::kOwnFileCannotClose);
     written = false;
   }
   // rename() replaces whatever stands at `path`, a link itself included, without following it.
   if (written && rename(temporary.c_str(), path.c_str()) != 0) {
-    error = ErrnoText("cannot rename the new file");
+    error = ErrnoText(TextId::kOwnFileCannotReplace);
     written = false;
   }
   if (!written) unlink(temporary.c_str());
@@ -64,7 +64,7 @@ bool ReplaceFileContents(const std::string& path, const std::string& contents, s
 
 AppendFile::~AppendFile() { Close(); }
 
-OwnFileStatus AppendFile::Open(const std::string& path, std::string& error) {
+OwnFileStatus AppendFile::Open(const std::string& path, Message& error) {
   Close();
   OwnFileStatus status;
   const int fd = OpenOwnFile(path, O_RDWR | O_APPEND | O_CREAT, status, error);
@@ -72,17 +72,17 @@ OwnFileStatus AppendFile::Open(const std::string& path, std::string& error) {
   return status;
 }
 
-bool AppendFile::Write(const char* data, size_t size, std::string& error) {
+bool AppendFile::Write(const char* data, size_t size, Message& error) {
   if (handle_ < 0) {
-    error = "not open";
+    error = Message(TextId::kOwnFileNotOpen);
     return false;
   }
   return WriteAll(static_cast<int>(handle_), data, size, error);
 }
 
-bool AppendFile::Flush(std::string& error) {
+bool AppendFile::Flush(Message& error) {
   if (handle_ >= 0 && fsync(static_cast<int>(handle_)) != 0) {
-    error = ErrnoText("cannot flush");
+    error = ErrnoText(TextId::kOwnFileCannotFlush);
     return false;
   }
   return true;

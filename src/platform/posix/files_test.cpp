@@ -55,17 +55,17 @@ TEST(PosixFiles, TrustIsJudgedOnOwnerAndModeOfTheFileALinkLeadsTo) {
     }
     ASSERT_EQ(chmod(path.c_str(), c.mode), 0);
     for (const std::string& name : {path, link}) {
-      std::string reason = "stale";
+      Message reason = Message::Verbatim("stale");
       std::string contents;
       const bool read = ReadBoundedFile(name, kIniFileLimit, contents, c.trust, &reason);
       EXPECT_EQ(ExamineFile(name, kIniFileLimit, c.trust, nullptr), read);
       if (c.problem == nullptr) {
         EXPECT_TRUE(read) << reason;
         EXPECT_EQ(contents, "[DEPLOY]\n");
-        EXPECT_EQ(reason, "");
+        EXPECT_EQ(reason.English(), "");
       } else {
         EXPECT_FALSE(read);
-        EXPECT_NE(reason.find(c.problem), std::string::npos) << reason;
+        EXPECT_NE(reason.English().find(c.problem), std::string::npos) << reason;
       }
     }
   }
@@ -116,10 +116,11 @@ TEST(PosixFiles, ATerminalInPlaceOfAFileNeverBecomesTheControllingTerminal) {
     // A new session without a terminal, as a service starts: the first terminal it opens without
     // O_NOCTTY becomes its controlling terminal.
     if (setsid() < 0) _exit(10);
-    std::string contents, reason;
+    std::string contents;
+    Message reason;
     const bool read = ReadBoundedFile(agreement, kIniFileLimit, contents, FileTrust::kAny, &reason);
     const bool controlling = open("/dev/tty", O_RDONLY | O_NOCTTY) >= 0;
-    _exit(read ? 11 : controlling ? 12 : reason != "not a regular file" ? 13 : 0);
+    _exit(read ? 11 : controlling ? 12 : reason.English() != "not a regular file" ? 13 : 0);
   }
   int status = -1;
   ASSERT_EQ(waitpid(child, &status, 0), child);

@@ -11,13 +11,14 @@
 
 #include "platform/posix/own_file_open.h"
 
-std::string ErrnoText(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+Message ErrnoText(TextId what) { return Message(what, std::strerror(errno)); }
 
-int OpenOwnFile(const std::string& path, int flags, OwnFileStatus& status, std::string& error) {
+int OpenOwnFile(const std::string& path, int flags, OwnFileStatus& status, Message& error) {
   struct stat before;
   if (lstat(path.c_str(), &before) == 0 && !S_ISREG(before.st_mode)) {
     status = OwnFileStatus::kNotAFile;
-    error = S_ISLNK(before.st_mode) ? "a link" : "not a regular file";
+    error =
+        S_ISLNK(before.st_mode) ? Message(TextId::kOwnFileLink) : Message(TextId::kFileNotRegular);
     return -1;
   }
   const int fd = open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0640);
@@ -27,14 +28,16 @@ int OpenOwnFile(const std::string& path, int flags, OwnFileStatus& status, std::
     status = missing                                               ? OwnFileStatus::kMissing
              : errno == ELOOP || errno == EISDIR || errno == ENXIO ? OwnFileStatus::kNotAFile
                                                                    : OwnFileStatus::kFailed;
-    error = missing ? "missing" : errno == ELOOP ? "a link" : ErrnoText("cannot open");
+    error = missing          ? Message(TextId::kFileMissing)
+            : errno == ELOOP ? Message(TextId::kOwnFileLink)
+                             : ErrnoText(TextId::kOwnFileCannotOpen);
     return -1;
   }
   struct stat opened;
   if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
     close(fd);
     status = OwnFileStatus::kNotAFile;
-    error = "not a regular file";
+    error = Message(TextId::kFileNotRegular);
     return -1;
   }
   status = OwnFileStatus::kOk;
@@ -42,7 +45,7 @@ int OpenOwnFile(const std::string& path, int flags, OwnFileStatus& status, std::
 }
 
 OwnFileStatus ReadOwnFile(const std::string& path, size_t limit, std::string& contents,
-                          std::string& error) {
+                          Message& error) {
   OwnFileStatus status;
   const int fd = OpenOwnFile(path, O_RDONLY, status, error);
   if (fd < 0) return status;
@@ -53,13 +56,13 @@ OwnFileStatus ReadOwnFile(const std::string& path, size_t limit, std::string& co
     const ssize_t got = ::read(fd, buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
-      error = ErrnoText("cannot read");
+      error = ErrnoText(TextId::kOwnFileCannotRead);
       status = OwnFileStatus::kFailed;
       break;
     }
     if (got == 0) break;
     if (read.size() + static_cast<size_t>(got) > limit) {
-      error = "larger than " + std::to_string(limit) + " bytes";
+      error = Message(TextId::kFileTooLarge, limit);
       status = OwnFileStatus::kTooLarge;
       break;
     }
@@ -70,7 +73,7 @@ OwnFileStatus ReadOwnFile(const std::string& path, size_t limit, std::string& co
   return status;
 }
 
-bool MoveOwnFile(const std::string& from, const std::string& to, std::string& error) {
+bool MoveOwnFile(const std::string& from, const std::string& to, Message& error) {
   // Never replaces: a name taken meanwhile makes the move fail instead of losing that file.
   if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
   if (errno == EINVAL || errno == ENOSYS) {
@@ -80,7 +83,7 @@ bool MoveOwnFile(const std::string& from, const std::string& to, std::string& er
       return true;
     }
   }
-  error = ErrnoText("cannot rename");
+  error = ErrnoText(TextId::kOwnFileCannotRename);
   return false;
 }
 
@@ -101,14 +104,14 @@ OwnFileLock::~OwnFileLock() {
   if (handle_ >= 0) close(static_cast<int>(handle_));  // closing drops the lock
 }
 
-bool OwnFileLock::Lock(const std::string& path, std::string& error, OwnFileStatus* status) {
+bool OwnFileLock::Lock(const std::string& path, Message& error, OwnFileStatus* status) {
   OwnFileStatus opened;
   const int fd = OpenOwnFile(path, O_RDWR | O_CREAT, opened, error);
   if (status != nullptr) *status = opened;
   if (fd < 0) return false;
   while (flock(fd, LOCK_EX) != 0) {
     if (errno == EINTR) continue;
-    error = ErrnoText("cannot lock");
+    error = ErrnoText(TextId::kOwnFileCannotLock);
     close(fd);
     if (status != nullptr) *status = OwnFileStatus::kFailed;
     return false;

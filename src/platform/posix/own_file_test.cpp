@@ -31,9 +31,9 @@ TEST(PosixOwnFiles, ALinkAtTheNameIsNeverFollowed) {
     unlink(link.c_str());
     ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
     std::string contents;
-    std::string error;
+    Message error;
     EXPECT_EQ(ReadOwnFile(link, 1024, contents, error), OwnFileStatus::kNotAFile);
-    EXPECT_EQ(error, "a link");
+    EXPECT_EQ(error.English(), "a link");
     EXPECT_EQ(AppendLineToFile(link, "appended\n", error), OwnFileStatus::kNotAFile);
     AppendFile file;
     EXPECT_EQ(file.Open(link, error), OwnFileStatus::kNotAFile);
@@ -45,7 +45,7 @@ TEST(PosixOwnFiles, ALinkAtTheNameIsNeverFollowed) {
   }
   // Set aside, the link itself moves; what it leads to stays as it was.
   std::string movedTo;
-  std::string error;
+  Message error;
   ASSERT_TRUE(SetOwnFileAside(link, "20261216T093000Z", movedTo, error)) << error;
   EXPECT_EQ(Target(movedTo), dir.File("dangling"));
 
@@ -68,7 +68,7 @@ TEST(PosixOwnFiles, APipeAtTheNameIsRefusedWithoutWaitingForAWriter) {
   const std::string path = dir.File("last-run.json");
   ASSERT_TRUE(file_owner::ReplaceWithPipe(path));
   std::string contents;
-  std::string error;
+  Message error;
   EXPECT_EQ(ReadOwnFile(path, 1024, contents, error), OwnFileStatus::kNotAFile);
   EXPECT_EQ(AppendLineToFile(path, "x\n", error), OwnFileStatus::kNotAFile);
 }

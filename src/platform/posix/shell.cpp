@@ -7,7 +7,7 @@
 // blocked in the calling thread before `onInitialised` runs, so every thread started from there
 // inherits the mask and sigwait() below is the only place they are taken.
 
-int RunHostShell(const std::function<void()>& onInitialised, std::string* exitCommand) {
+int RunHostShell(const std::function<void()>& onInitialised, Message* exitCommand) {
   sigset_t exitSignals;
   sigemptyset(&exitSignals);
   sigaddset(&exitSignals, SIGINT);
@@ -17,6 +17,7 @@ int RunHostShell(const std::function<void()>& onInitialised, std::string* exitCo
   int received = 0;
   while (sigwait(&exitSignals, &received) != 0) {
   }
-  if (exitCommand != nullptr) *exitCommand = received == SIGINT ? "SIGINT" : "SIGTERM";
+  if (exitCommand != nullptr)
+    *exitCommand = Message::Verbatim(received == SIGINT ? "SIGINT" : "SIGTERM");
   return 0;
 }

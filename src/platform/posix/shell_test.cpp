@@ -16,14 +16,14 @@ int ShellExitCodeAfter(int signal) {
   pid_t pid = fork();
   if (pid == 0) {
     bool initialised = false;
-    std::string command;
+    Message command;
     int result = RunHostShell(
         [&] {
           initialised = true;
           std::thread([signal] { kill(getpid(), signal); }).detach();
         },
         &command);
-    const bool named = command == (signal == SIGINT ? "SIGINT" : "SIGTERM");
+    const bool named = command.English() == (signal == SIGINT ? "SIGINT" : "SIGTERM");
     _exit(initialised && result == 0 && named ? 42 : 1);
   }
   int status = 0;

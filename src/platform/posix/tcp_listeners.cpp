@@ -95,12 +95,12 @@ std::map<unsigned long long, uint32_t> SocketOwners() {
 
 }  // namespace
 
-bool ListTcpListeners(uint16_t port, std::vector<TcpListener>& listeners, std::string& error) {
+bool ListTcpListeners(uint16_t port, std::vector<TcpListener>& listeners, Message& error) {
   std::vector<SocketEntry> sockets;
   const bool ipv4Read = ReadTable("/proc/net/tcp", false, port, sockets);
   const bool ipv6Read = ReadTable("/proc/net/tcp6", true, port, sockets);  // absent without IPv6
   if (!ipv4Read && !ipv6Read) {
-    error = "/proc/net/tcp cannot be read";
+    error = Message(TextId::kListenersUnreadableLinux);
     return false;
   }
   std::map<unsigned long long, uint32_t> owners;
@@ -116,8 +116,8 @@ bool ListTcpListeners(uint16_t port, std::vector<TcpListener>& listeners, std::s
     listener.account = AccountText(socket.uid);
     const auto owner = owners.find(socket.inode);
     if (owner == owners.end()) {
-      listener.unknown = geteuid() == 0 ? "no process of this system holds the socket"
-                                        : "its process is not visible to this account";
+      listener.unknown =
+          Message(geteuid() == 0 ? TextId::kListenerNoProcess : TextId::kListenerProcessHidden);
     } else {
       listener.processId = owner->second;
       for (const ProcessEntry& process : processes) {
@@ -127,6 +127,6 @@ bool ListTcpListeners(uint16_t port, std::vector<TcpListener>& listeners, std::s
     found.push_back(std::move(listener));
   }
   listeners.swap(found);
-  error.clear();
+  error = Message();
   return true;
 }

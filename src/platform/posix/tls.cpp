@@ -1,4 +1,4 @@
 #include "platform/tls.h"
 
 // OpenSSL on Linux offers every current suite and curve: a failure is the service's or the path's.
-std::string TlsHandshakeHint(const std::string&) { return std::string(); }
+Message TlsHandshakeHint(const std::string&) { return Message(); }

@@ -6,42 +6,100 @@
 
 namespace {
 
-// Copies `from` to `to` until `from` ends; a failed write drops the rest but keeps reading, so
-// the program never blocks on a full pipe.
-void Pump(HANDLE from, HANDLE to) {
-  char buffer[4096];
-  DWORD got = 0;
-  bool writable = to != nullptr && to != INVALID_HANDLE_VALUE;
-  while (ReadFile(from, buffer, sizeof buffer, &got, nullptr) && got > 0) {
-    DWORD offset = 0;
-    while (writable && offset < got) {
-      DWORD written = 0;
-      if (!WriteFile(to, buffer + offset, got - offset, &written, nullptr) || written == 0) {
-        writable = false;
-      }
-      offset += written;
+bool WriteBytes(HANDLE to, const char* data, DWORD size) {
+  DWORD offset = 0;
+  while (offset < size) {
+    DWORD written = 0;
+    if (!WriteFile(to, data + offset, size - offset, &written, nullptr) || written == 0) {
+      return false;
     }
+    offset += written;
   }
+  return true;
 }
 
-void WriteLine(HANDLE to, const std::wstring& text) {
-  const std::wstring line = text + L"\r\n";
+// Writes UTF-16 text: as it is to a console, else in RedirectedOutputCodePage().
+bool WriteText(HANDLE to, const std::wstring& text) {
+  if (text.empty()) return true;
   DWORD written = 0;
   if (GetFileType(to) == FILE_TYPE_CHAR &&
-      WriteConsoleW(to, line.data(), static_cast<DWORD>(line.size()), &written, nullptr)) {
-    return;
+      WriteConsoleW(to, text.data(), static_cast<DWORD>(text.size()), &written, nullptr)) {
+    return true;
   }
-  const int size = WideCharToMultiByte(CP_ACP, 0, line.data(), static_cast<int>(line.size()),
+  const UINT codePage = RedirectedOutputCodePage();
+  const int size = WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()),
                                        nullptr, 0, nullptr, nullptr);
-  std::string bytes(static_cast<size_t>(size > 0 ? size : 0), '\0');
-  if (size > 0) {
-    WideCharToMultiByte(CP_ACP, 0, line.data(), static_cast<int>(line.size()), &bytes[0], size,
-                        nullptr, nullptr);
-  }
-  WriteFile(to, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  if (size <= 0) return false;
+  std::string bytes(static_cast<size_t>(size), '\0');
+  WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()), &bytes[0], size,
+                      nullptr, nullptr);
+  return WriteBytes(to, bytes.data(), static_cast<DWORD>(bytes.size()));
 }
 
+struct PumpJob {
+  HANDLE from;
+  HANDLE to;
+  RelayMode mode;
+};
+
+// Copies `from` to `to` until `from` ends; a failed write drops the rest but keeps reading, so
+// the program never blocks on a full pipe.
+void Pump(PumpJob job) {
+  char buffer[4096];
+  DWORD got = 0;
+  bool writable = job.to != nullptr && job.to != INVALID_HANDLE_VALUE;
+  std::string pending;
+  while (ReadFile(job.from, buffer, sizeof buffer, &got, nullptr) && got > 0) {
+    if (!writable) continue;
+    if (job.mode == RelayMode::kBytes) {
+      writable = WriteBytes(job.to, buffer, got);
+      continue;
+    }
+    pending.append(buffer, got);
+    writable = WriteText(job.to, TakeCompleteUtf8(pending));
+  }
+  // A character cut off at the end is written as what the conversion makes of it.
+  if (writable && !pending.empty()) {
+    const int size = MultiByteToWideChar(CP_UTF8, 0, pending.data(),
+                                         static_cast<int>(pending.size()), nullptr, 0);
+    std::wstring rest(static_cast<size_t>(size > 0 ? size : 0), L'\0');
+    if (size > 0) {
+      MultiByteToWideChar(CP_UTF8, 0, pending.data(), static_cast<int>(pending.size()), &rest[0],
+                          size);
+    }
+    WriteText(job.to, rest);
+  }
+}
+
+void WriteLine(HANDLE to, const std::wstring& text) { WriteText(to, text + L"\r\n"); }
+
 }  // namespace
+
+UINT RedirectedOutputCodePage() {
+  const UINT console = GetConsoleOutputCP();
+  return console != 0 ? console : GetACP();
+}
+
+std::wstring TakeCompleteUtf8(std::string& bytes) {
+  // Back from the end to the last lead byte: keep it and what follows when it is incomplete.
+  size_t keep = 0;
+  for (size_t back = 1; back <= 4 && back <= bytes.size(); ++back) {
+    const unsigned char c = static_cast<unsigned char>(bytes[bytes.size() - back]);
+    if ((c & 0xC0) == 0x80) continue;  // a continuation byte
+    const size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+    if (length > back) keep = back;
+    break;
+  }
+  const int complete = static_cast<int>(bytes.size() - keep);
+  std::wstring text;
+  const int size = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), complete, nullptr, 0);
+  if (size > 0) {
+    text.resize(static_cast<size_t>(size));
+    MultiByteToWideChar(CP_UTF8, 0, bytes.data(), complete, &text[0], size);
+  }
+  bytes.erase(0, static_cast<size_t>(complete));
+  return text;
+}
 
 std::wstring ArgumentsAfterProgramName(const std::wstring& commandLine) {
   size_t end = 0;
@@ -63,14 +121,15 @@ std::wstring StartFailureText(const std::wstring& program, DWORD error) {
   return L"Quillmark: cannot start " + program + L": " + SystemMessage(error);
 }
 
-DWORD RunRelayed(const std::wstring& program, const std::wstring& arguments) {
+DWORD RunRelayed(const std::wstring& program, const std::wstring& arguments, RelayMode mode,
+                 StartFailureTextFunction failureText) {
   SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   HANDLE outRead = nullptr, outWrite = nullptr, errRead = nullptr, errWrite = nullptr;
   HANDLE ownOut = GetStdHandle(STD_OUTPUT_HANDLE);
   HANDLE ownErr = GetStdHandle(STD_ERROR_HANDLE);
   if (!CreatePipe(&outRead, &outWrite, &inheritable, 0) ||
       !CreatePipe(&errRead, &errWrite, &inheritable, 0)) {
-    WriteLine(ownErr, StartFailureText(program, GetLastError()));
+    WriteLine(ownErr, failureText(program, GetLastError()));
     return kCannotStartStatus;
   }
   // Only the child's ends are inherited.
@@ -96,11 +155,11 @@ DWORD RunRelayed(const std::wstring& program, const std::wstring& arguments) {
   if (input != INVALID_HANDLE_VALUE) CloseHandle(input);
   DWORD status = kCannotStartStatus;
   if (!started) {
-    WriteLine(ownErr, StartFailureText(program, startError));
+    WriteLine(ownErr, failureText(program, startError));
     if (startError == kErrorElevationRequired) status = kElevationRequiredStatus;
   } else {
-    std::thread errors(Pump, errRead, ownErr);
-    Pump(outRead, ownOut);
+    std::thread errors(Pump, PumpJob{errRead, ownErr, mode});
+    Pump(PumpJob{outRead, ownOut, mode});
     errors.join();
     WaitForSingleObject(process.hProcess, INFINITE);
     GetExitCodeProcess(process.hProcess, &status);

@@ -34,13 +34,16 @@ TEST(Companion, AFailedStartSaysWhatToDo) {
       << Ansi(missing);
 }
 
-// Runs `command` with cmd.exe in `folder`; its exit status, what it wrote in `output`.
+// Runs `command` with cmd.exe in `folder`, with a console of its own (none shows) and its output
+// in a file: its exit status, what it wrote in `output`.
 DWORD RunInCommandPrompt(const std::wstring& command, const std::wstring& folder,
                          std::string& output) {
-  const std::wstring file = folder + L"cmd-output.txt";
+  // A file for each command: the console's host may hold the last one open a moment longer.
+  static int commands = 0;
+  const std::wstring file = folder + L"cmd-output-" + std::to_wstring(++commands) + L".txt";
   SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-  HANDLE out = CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inheritable,
-                           CREATE_ALWAYS, 0, nullptr);
+  HANDLE out = CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                           &inheritable, CREATE_ALWAYS, 0, nullptr);
   EXPECT_NE(out, INVALID_HANDLE_VALUE);
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
@@ -51,8 +54,8 @@ DWORD RunInCommandPrompt(const std::wstring& command, const std::wstring& folder
   PROCESS_INFORMATION process{};
   std::wstring commandLine = L"cmd.exe /c " + command;
   DWORD status = 0xFFFFFFFF;
-  if (CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, folder.c_str(),
-                     &startup, &process)) {
+  if (CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                     folder.c_str(), &startup, &process)) {
     EXPECT_EQ(WaitForSingleObject(process.hProcess, 120000), WAIT_OBJECT_0);
     GetExitCodeProcess(process.hProcess, &status);
     CloseHandle(process.hThread);
@@ -60,8 +63,8 @@ DWORD RunInCommandPrompt(const std::wstring& command, const std::wstring& folder
   }
   CloseHandle(out);
   output.clear();
-  HANDLE in =
-      CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE in = CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                          OPEN_EXISTING, 0, nullptr);
   char buffer[4096];
   DWORD got = 0;
   while (in != INVALID_HANDLE_VALUE && ReadFile(in, buffer, sizeof buffer, &got, nullptr) && got) {
@@ -96,7 +99,7 @@ TEST(Companion, TheCheckOfTheProgramsOwnFolderShowsInACommandPrompt) {
                  "[DEPLOY]\r\nCOLLECT_KEY=short\r\nLOG_KEY=" + std::string(39, 'L') +
                      "\r\nINFOQRY_APPID=" + std::string(32, 'a') +
                      "\r\nURL_D=https://127.0.0.1:1\r\nURL_YKP=https://127.0.0.1:1\r\n"
-                     "CA_BUNDLE=ca.pem\r\nLOCAL_CLIENT_URL=http://127.0.0.1:1\r\n");
+                     "CA_BUNDLE=ca.pem\r\nLOCAL_CLIENT_URL=http://\xB1\xBE\xBB\xFA:1\r\n");
   WriteFileBytes(install + L"ca.pem", "-----BEGIN CERTIFICATE-----\r\n");
   // The caller's folder holds other settings (LOG_KEY missing) that must not be read.
   WriteFileBytes(caller + L"quillmark.ini",
@@ -113,11 +116,11 @@ TEST(Companion, TheCheckOfTheProgramsOwnFolderShowsInACommandPrompt) {
 
   std::string json;
   EXPECT_EQ(RunInCommandPrompt(L"\"" + install + L"Quillmark\" --check --json", caller, json), 1u);
-  EXPECT_TRUE(IsUtf8(json)) << json;
-  // The malformed key's reason, Chinese, in UTF-8 although the agent holds it in GBK.
-  EXPECT_NE(json.find("malformed: \xE5\xBA\x94\xE4\xB8\xBA"
-                      "39"),
-            std::string::npos)
+  // ASCII, whatever the console's code page: LOCAL_CLIENT_URL's host "本机" (GBK in the file) as
+  // escapes; the reasons in English.
+  for (char c : json) EXPECT_EQ(static_cast<unsigned char>(c) & 0x80, 0) << json;
+  EXPECT_NE(json.find("http://\\u672c\\u673a:1"), std::string::npos) << json;
+  EXPECT_NE(json.find("malformed: it must be 39 Base64-alphabet characters"), std::string::npos)
       << json;
 
   // The exit status of `--help` and of an unknown argument, whose usage goes to standard error.
@@ -125,6 +128,38 @@ TEST(Companion, TheCheckOfTheProgramsOwnFolderShowsInACommandPrompt) {
   EXPECT_EQ(text.rfind("Usage: quillmark", 0), 0u) << text;
   EXPECT_EQ(RunInCommandPrompt(L"\"" + install + L"Quillmark\" --bogus", caller, text), 2u);
   EXPECT_NE(text.find("unexpected argument '--bogus'"), std::string::npos) << text;
+}
+
+std::string InCodePage(UINT codePage, const std::string& utf8) {
+  const int wide = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), -1, nullptr, 0);
+  std::wstring text(static_cast<size_t>(wide), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), -1, &text[0], wide);
+  const int size = WideCharToMultiByte(codePage, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+  std::string bytes(static_cast<size_t>(size), '\0');
+  WideCharToMultiByte(codePage, 0, text.c_str(), -1, &bytes[0], size, nullptr, nullptr);
+  return bytes.substr(0, bytes.size() - 1);
+}
+
+// A Chinese report through Quillmark.com into a file, as `Quillmark --check > report.txt` leaves
+// it: in the code page chcp set, so that `type report.txt` shows it.
+TEST(Companion, AChineseReportIsWrittenInTheConsolesCodePage) {
+  TemporaryFolder root;
+  CopyBeside(L"Quillmark.exe", root.path());
+  CopyBeside(L"Quillmark.com", root.path());
+  for (UINT codePage : {936u, 65001u}) {
+    SCOPED_TRACE(codePage);
+    std::string text;
+    const std::wstring command = L"\"chcp " + std::to_wstring(codePage) +
+                                 L" >nul & set \"QUILLMARK_LANG=zh_CN\" & \"" + root.path() +
+                                 L"Quillmark\" --check\"";
+    EXPECT_EQ(RunInCommandPrompt(command, root.path(), text), 1u) << text;
+    for (const char* line :
+         {u8"Quillmark 5.0.0.5 安装检查\r\n\r\n部署设置\r\n  异常  配置文件    不存在：",
+          u8"  正常  netcfg.ini  不存在（", u8"个问题：采集无法正常进行。"}) {
+      EXPECT_NE(text.find(InCodePage(codePage, line)), std::string::npos) << line << "\n" << text;
+    }
+    EXPECT_EQ(IsUtf8(text), codePage == 65001u);
+  }
 }
 
 TEST(Companion, WithoutTheProgramItSaysWhyAndFails) {

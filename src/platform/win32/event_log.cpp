@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "platform/codepage.h"
 #include "platform/win32/event_text.h"
 #include "platform/win32/system_message.h"
 #include "platform/win32/wide_text.h"
@@ -47,7 +48,10 @@ bool ReportToEventLog(uint32_t messageId, EventType type,
   }
   std::vector<std::wstring> wide;
   wide.reserve(insertions.size());
-  for (const std::string& text : insertions) wide.push_back(CapEventInsertion(AnsiToWide(text)));
+  for (const std::string& text : insertions) {
+    const std::u16string units = MultiByteToUtf16(kCodePageUtf8, text);
+    wide.push_back(CapEventInsertion(std::wstring(units.begin(), units.end())));
+  }
   std::vector<LPCWSTR> strings;
   for (const std::wstring& text : wide) strings.push_back(text.c_str());
   const BOOL reported = ReportEventW(source, EventTypeOf(type), 0, messageId, nullptr,

@@ -3,6 +3,7 @@
 #include <aclapi.h>
 #include <sddl.h>
 
+#include "codec/text.h"
 #include "platform/win32/wide_text.h"
 
 namespace {
@@ -42,18 +43,16 @@ std::string SidString(PSID sid) {
   return result;
 }
 
-std::string PrivateAccessListProblem(PACL dacl, PSID owner) {
-  if (dacl == nullptr) return "no access list: everyone has full access";
+Message PrivateAccessListProblem(PACL dacl, PSID owner) {
+  if (dacl == nullptr) return Message(TextId::kAccessNoList);
   return FirstAllowedEntry(dacl, [owner](PSID sid, ACCESS_MASK mask, bool inherited) {
-    if ((mask & kReadOrWrite) == 0 || IsAllowedAccount(sid, owner)) return std::string();
-    return std::string(inherited ? "an inherited entry lets " : "its access list lets ") +
-           AccountText(sid) +
-           " read or write it; only Administrators, SYSTEM and the owner may (icacls "
-           "quillmark.ini /inheritance:r /grant:r *S-1-5-32-544:F *S-1-5-18:F)";
+    if ((mask & kReadOrWrite) == 0 || IsAllowedAccount(sid, owner)) return Message();
+    return Message(inherited ? TextId::kAccessInheritedEntryLets : TextId::kAccessEntryLets,
+                   AnsiToUtf8(AccountText(sid)));
   });
 }
 
-std::string PrivateFileAccessProblem(HANDLE file) {
+Message PrivateFileAccessProblem(HANDLE file) {
   PSID owner = nullptr;
   PACL dacl = nullptr;
   PSECURITY_DESCRIPTOR descriptor = nullptr;
@@ -61,9 +60,9 @@ std::string PrivateFileAccessProblem(HANDLE file) {
       GetSecurityInfo(file, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
                       &owner, nullptr, &dacl, nullptr, &descriptor);
   if (status != ERROR_SUCCESS) {
-    return "its access list cannot be read (system error " + std::to_string(status) + ")";
+    return Message(TextId::kAccessListUnreadable, static_cast<unsigned long>(status));
   }
-  const std::string problem = PrivateAccessListProblem(dacl, owner);
+  Message problem = PrivateAccessListProblem(dacl, owner);
   LocalFree(descriptor);
   return problem;
 }

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "lang/message.h"
+
 // The SID as text ("S-1-5-32-544"), or empty when it cannot be given.
 std::string SidString(PSID sid);
 
@@ -38,7 +40,7 @@ auto FirstAllowedEntry(PACL dacl, Visit visit) -> decltype(visit(PSID(), ACCESS_
 // private to Administrators, SYSTEM and its owner, or empty when it is. An entry that lets any
 // other account read or write the file (inherited entries included; entries only for what a folder
 // holds do not apply) is named with the account and its SID.
-std::string PrivateAccessListProblem(PACL dacl, PSID owner);
+Message PrivateAccessListProblem(PACL dacl, PSID owner);
 
 // The same for the file open as `file` (with READ_CONTROL), from its security descriptor.
-std::string PrivateFileAccessProblem(HANDLE file);
+Message PrivateFileAccessProblem(HANDLE file);

@@ -25,7 +25,7 @@ std::string ProblemOf(const std::wstring& sddl) {
   PSID owner = nullptr;
   EXPECT_TRUE(GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted));
   EXPECT_TRUE(GetSecurityDescriptorOwner(descriptor, &owner, &defaulted));
-  const std::string problem = PrivateAccessListProblem(present ? dacl : nullptr, owner);
+  const std::string problem = PrivateAccessListProblem(present ? dacl : nullptr, owner).English();
   LocalFree(descriptor);
   return problem;
 }
@@ -69,7 +69,8 @@ TEST(FileAccess, OnlyAdministratorsSystemAndTheOwnerMayReadOrWrite) {
     }
   }
   // A NULL list as GetSecurityInfo gives it (Wine's SDDL reader has no "NO_ACCESS_CONTROL").
-  EXPECT_EQ(PrivateAccessListProblem(nullptr, nullptr), "no access list: everyone has full access");
+  EXPECT_EQ(PrivateAccessListProblem(nullptr, nullptr).English(),
+            "no access list: everyone has full access");
 }
 
 TEST(FileAccess, TheBoundedReaderRefusesSettingsOthersMayRead) {
@@ -83,9 +84,10 @@ TEST(FileAccess, TheBoundedReaderRefusesSettingsOthersMayRead) {
   EXPECT_TRUE(SetFileSecurityW(path.c_str(), DACL_SECURITY_INFORMATION, descriptor));
   LocalFree(descriptor);
 
-  std::string contents, reason;
+  std::string contents;
+  Message reason;
   EXPECT_FALSE(ReadBoundedFile(Ansi(path), kIniFileLimit, contents, FileTrust::kPrivate, &reason));
-  EXPECT_NE(reason.find("(S-1-1-0) read or write it"), std::string::npos) << reason;
+  EXPECT_NE(reason.English().find("(S-1-1-0) read or write it"), std::string::npos) << reason;
   // The files of others are read whatever their list.
   EXPECT_TRUE(ReadBoundedFile(Ansi(path), kIniFileLimit, contents, FileTrust::kAny, &reason));
   EXPECT_TRUE(ReadBoundedFile(Ansi(path), kIniFileLimit, contents, FileTrust::kNoOtherWriterOnLinux,

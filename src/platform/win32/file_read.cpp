@@ -23,7 +23,7 @@ struct JudgedFile {
   HANDLE handle;
 };
 
-JudgedFile* OpenJudgedFile(const std::string& path, size_t limit, std::string& reason) {
+JudgedFile* OpenJudgedFile(const std::string& path, size_t limit, Message& reason) {
   const std::wstring widePath = AnsiToWide(path);
   // A path that leads to a named pipe or a share must not let whoever serves it act as the agent
   // (SYSTEM): identification only, never impersonation. GENERIC_READ includes READ_CONTROL, which
@@ -37,30 +37,30 @@ JudgedFile* OpenJudgedFile(const std::string& path, size_t limit, std::string& r
     // A folder cannot be opened as a file; it is there all the same.
     const DWORD attributes = GetFileAttributesW(widePath.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-      reason = "not a regular file";
+      reason = Message(TextId::kFileNotRegular);
     } else if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
-      reason = kMissingFileReason;
+      reason = Message(TextId::kFileMissing);
     } else {
-      reason = "cannot open (" + WideToAnsi(SystemMessage(error)) + ")";
+      reason = Message(TextId::kFileCannotOpen, WideToMultiByte(CP_UTF8, SystemMessage(error)));
     }
     return nullptr;
   }
   // Judged on the handle before anything is read from it.
   LARGE_INTEGER size;
   if (!IsRegularFile(file)) {
-    reason = "not a regular file";
+    reason = Message(TextId::kFileNotRegular);
   } else if (GetFileSizeEx(file, &size) && static_cast<unsigned long long>(size.QuadPart) > limit) {
     reason = TooLargeReason(limit);
   } else {
-    reason.clear();
+    reason = Message();
   }
   if (reason.empty()) return new JudgedFile{file};
   CloseHandle(file);
   return nullptr;
 }
 
-std::string JudgedFileTrustProblem(JudgedFile* file, FileTrust trust) {
-  return trust == FileTrust::kPrivate ? PrivateFileAccessProblem(file->handle) : std::string();
+Message JudgedFileTrustProblem(JudgedFile* file, FileTrust trust) {
+  return trust == FileTrust::kPrivate ? PrivateFileAccessProblem(file->handle) : Message();
 }
 
 long long ReadJudgedFile(JudgedFile* file, char* buffer, size_t size) {
@@ -73,14 +73,14 @@ void CloseJudgedFile(JudgedFile* file) {
   delete file;
 }
 
-const char* FileTrustRule(FileTrust trust) {
+Message FileTrustRule(FileTrust trust) {
   switch (trust) {
     case FileTrust::kPrivate:
-      return "access only for Administrators, SYSTEM and its owner";
+      return Message(TextId::kTrustPrivateWindows);
     case FileTrust::kNoOtherWriterOnLinux:
-      return "its access list is not examined on Windows";
+      return Message(TextId::kTrustNotExaminedWindows);
     case FileTrust::kAny:
       break;
   }
-  return "readable";
+  return Message(TextId::kTrustReadable);
 }

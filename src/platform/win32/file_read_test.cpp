@@ -14,9 +14,10 @@ TEST(FileRead, ANamedPipeInPlaceOfAFileIsRefusedWithoutReadingIt) {
   HANDLE pipe = CreateNamedPipeW(name.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_WAIT, 1,
                                  4096, 4096, 0, nullptr);
   ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
-  std::string contents, reason;
+  std::string contents;
+  Message reason;
   EXPECT_FALSE(ReadBoundedFile(Ansi(name), kIniFileLimit, contents, FileTrust::kAny, &reason));
-  EXPECT_EQ(reason, "not a regular file");
+  EXPECT_EQ(reason.English(), "not a regular file");
   CloseHandle(pipe);
 }
 

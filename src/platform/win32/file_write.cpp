@@ -16,12 +16,12 @@ constexpr int64_t kReplaceRetryMs = 50;
 
 HANDLE Handle(intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 
-bool WriteAll(HANDLE file, const char* data, size_t size, std::string& error) {
+bool WriteAll(HANDLE file, const char* data, size_t size, Message& error) {
   for (size_t done = 0; done < size;) {
     const DWORD wanted = static_cast<DWORD>(std::min<size_t>(size - done, 1u << 30));
     DWORD wrote = 0;
     if (!WriteFile(file, data + done, wanted, &wrote, nullptr) || wrote == 0) {
-      error = LastErrorText("cannot write");
+      error = LastErrorText(TextId::kOwnFileCannotWrite);
       return false;
     }
     done += wrote;
@@ -30,7 +30,7 @@ bool WriteAll(HANDLE file, const char* data, size_t size, std::string& error) {
 }
 
 // A new file at `path`, never an existing name (nor a link planted there).
-HANDLE CreateExclusively(const std::wstring& path, std::string& error) {
+HANDLE CreateExclusively(const std::wstring& path, Message& error) {
   for (int attempt = 0; attempt < 2; ++attempt) {
     HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
                               nullptr, CREATE_NEW,
@@ -46,20 +46,20 @@ HANDLE CreateExclusively(const std::wstring& path, std::string& error) {
       break;
     }
   }
-  error = LastErrorText("cannot create the new file");
+  error = LastErrorText(TextId::kOwnFileCannotCreate);
   return INVALID_HANDLE_VALUE;
 }
 
 }  // namespace
 
-bool ReplaceFileContents(const std::string& path, const std::string& contents, std::string& error) {
+bool ReplaceFileContents(const std::string& path, const std::string& contents, Message& error) {
   const std::wstring target = AnsiToWide(path);
   const std::wstring temporary = target + L"." + std::to_wstring(GetCurrentProcessId()) + L".tmp";
   HANDLE file = CreateExclusively(temporary, error);
   if (file == INVALID_HANDLE_VALUE) return false;
   bool written = WriteAll(file, contents.data(), contents.size(), error);
   if (written && !FlushFileBuffers(file)) {
-    error = LastErrorText("cannot flush");
+    error = LastErrorText(TextId::kOwnFileCannotFlush);
     written = false;
   }
   CloseHandle(file);
@@ -72,7 +72,7 @@ bool ReplaceFileContents(const std::string& path, const std::string& contents, s
     const DWORD code = GetLastError();
     if (attempt >= kReplaceAttempts ||
         (code != ERROR_ACCESS_DENIED && code != ERROR_SHARING_VIOLATION)) {
-      error = LastErrorText("cannot rename the new file");
+      error = LastErrorText(TextId::kOwnFileCannotReplace);
       written = false;
       break;
     }
@@ -84,7 +84,7 @@ bool ReplaceFileContents(const std::string& path, const std::string& contents, s
 
 AppendFile::~AppendFile() { Close(); }
 
-OwnFileStatus AppendFile::Open(const std::string& path, std::string& error) {
+OwnFileStatus AppendFile::Open(const std::string& path, Message& error) {
   Close();
   OwnFileStatus status;
   // FILE_APPEND_DATA without FILE_WRITE_DATA: every write lands at the end, also beside another
@@ -96,17 +96,17 @@ OwnFileStatus AppendFile::Open(const std::string& path, std::string& error) {
   return status;
 }
 
-bool AppendFile::Write(const char* data, size_t size, std::string& error) {
+bool AppendFile::Write(const char* data, size_t size, Message& error) {
   if (handle_ == -1) {
-    error = "not open";
+    error = Message(TextId::kOwnFileNotOpen);
     return false;
   }
   return WriteAll(Handle(handle_), data, size, error);
 }
 
-bool AppendFile::Flush(std::string& error) {
+bool AppendFile::Flush(Message& error) {
   if (handle_ != -1 && !FlushFileBuffers(Handle(handle_))) {
-    error = LastErrorText("cannot flush");
+    error = LastErrorText(TextId::kOwnFileCannotFlush);
     return false;
   }
   return true;

@@ -6,18 +6,19 @@
 #include "platform/win32/system_message.h"
 #include "platform/win32/wide_text.h"
 
-std::string LastErrorText(const char* what) {
-  return std::string(what) + " (" + WideToAnsi(SystemMessage(GetLastError())) + ")";
+Message LastErrorText(TextId what) {
+  return Message(what, WideToMultiByte(CP_UTF8, SystemMessage(GetLastError())));
 }
 
 HANDLE OpenOwnFile(const std::wstring& path, DWORD access, DWORD disposition, OwnFileStatus& status,
-                   std::string& error) {
+                   Message& error) {
   const DWORD before = GetFileAttributesW(path.c_str());
   if (before != INVALID_FILE_ATTRIBUTES &&
       (before &
        (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) != 0) {
     status = OwnFileStatus::kNotAFile;
-    error = (before & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? "a link" : "not a regular file";
+    error = (before & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? Message(TextId::kOwnFileLink)
+                                                         : Message(TextId::kFileNotRegular);
     return INVALID_HANDLE_VALUE;
   }
   HANDLE file =
@@ -31,7 +32,7 @@ HANDLE OpenOwnFile(const std::wstring& path, DWORD access, DWORD disposition, Ow
     const bool missing = disposition == OPEN_EXISTING &&
                          (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND);
     status = missing ? OwnFileStatus::kMissing : OwnFileStatus::kFailed;
-    error = missing ? "missing" : LastErrorText("cannot open");
+    error = missing ? Message(TextId::kFileMissing) : LastErrorText(TextId::kOwnFileCannotOpen);
     return INVALID_HANDLE_VALUE;
   }
   BY_HANDLE_FILE_INFORMATION information;
@@ -40,7 +41,7 @@ HANDLE OpenOwnFile(const std::wstring& path, DWORD access, DWORD disposition, Ow
        (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) != 0) {
     CloseHandle(file);
     status = OwnFileStatus::kNotAFile;
-    error = "not a regular file";
+    error = Message(TextId::kFileNotRegular);
     return INVALID_HANDLE_VALUE;
   }
   status = OwnFileStatus::kOk;
@@ -48,7 +49,7 @@ HANDLE OpenOwnFile(const std::wstring& path, DWORD access, DWORD disposition, Ow
 }
 
 OwnFileStatus ReadOwnFile(const std::string& path, size_t limit, std::string& contents,
-                          std::string& error) {
+                          Message& error) {
   OwnFileStatus status;
   HANDLE file = OpenOwnFile(AnsiToWide(path), GENERIC_READ, OPEN_EXISTING, status, error);
   if (file == INVALID_HANDLE_VALUE) return status;
@@ -58,13 +59,13 @@ OwnFileStatus ReadOwnFile(const std::string& path, size_t limit, std::string& co
   for (;;) {
     DWORD got = 0;
     if (!ReadFile(file, buffer, sizeof buffer, &got, nullptr)) {
-      error = LastErrorText("cannot read");
+      error = LastErrorText(TextId::kOwnFileCannotRead);
       status = OwnFileStatus::kFailed;
       break;
     }
     if (got == 0) break;
     if (read.size() + got > limit) {
-      error = "larger than " + std::to_string(limit) + " bytes";
+      error = Message(TextId::kFileTooLarge, limit);
       status = OwnFileStatus::kTooLarge;
       break;
     }
@@ -75,12 +76,12 @@ OwnFileStatus ReadOwnFile(const std::string& path, size_t limit, std::string& co
   return status;
 }
 
-bool MoveOwnFile(const std::string& from, const std::string& to, std::string& error) {
+bool MoveOwnFile(const std::string& from, const std::string& to, Message& error) {
   // Without MOVEFILE_REPLACE_EXISTING a taken name fails the move; a link moves as itself.
   if (MoveFileExW(AnsiToWide(from).c_str(), AnsiToWide(to).c_str(), MOVEFILE_WRITE_THROUGH)) {
     return true;
   }
-  error = LastErrorText("cannot rename");
+  error = LastErrorText(TextId::kOwnFileCannotRename);
   return false;
 }
 
@@ -110,7 +111,7 @@ OwnFileLock::~OwnFileLock() {
   if (handle_ != -1) CloseHandle(reinterpret_cast<HANDLE>(handle_));
 }
 
-bool OwnFileLock::Lock(const std::string& path, std::string& error, OwnFileStatus* status) {
+bool OwnFileLock::Lock(const std::string& path, Message& error, OwnFileStatus* status) {
   OwnFileStatus opened;
   HANDLE file =
       OpenOwnFile(AnsiToWide(path), GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS, opened, error);
@@ -118,7 +119,7 @@ bool OwnFileLock::Lock(const std::string& path, std::string& error, OwnFileStatu
   if (file == INVALID_HANDLE_VALUE) return false;
   OVERLAPPED whole = {};
   if (!LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole)) {
-    error = LastErrorText("cannot lock");
+    error = LastErrorText(TextId::kOwnFileCannotLock);
     CloseHandle(file);
     if (status != nullptr) *status = OwnFileStatus::kFailed;
     return false;

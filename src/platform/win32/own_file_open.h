@@ -7,8 +7,8 @@
 
 #include "platform/own_file.h"
 
-// "<what> (<the system's message of GetLastError()>)".
-std::string LastErrorText(const char* what);
+// `what` with the system's message of GetLastError() as its value.
+Message LastErrorText(TextId what);
 
 // Opens `path` with `access` and `disposition` (OPEN_EXISTING, OPEN_ALWAYS, ...) on the name
 // itself (FILE_FLAG_OPEN_REPARSE_POINT: a link is opened as the link, then refused), never
@@ -16,4 +16,4 @@ std::string LastErrorText(const char* what);
 // disk. The handle, or INVALID_HANDLE_VALUE with `status` (kMissing, kNotAFile, kFailed) and
 // `error`.
 HANDLE OpenOwnFile(const std::wstring& path, DWORD access, DWORD disposition, OwnFileStatus& status,
-                   std::string& error);
+                   Message& error);

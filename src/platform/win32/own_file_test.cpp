@@ -27,7 +27,7 @@ TEST(Win32OwnFiles, ALinkAtTheNameIsRefusedAndNeverWrittenThrough) {
     GTEST_SKIP() << "no symbolic links here";
   }
   std::string contents;
-  std::string error;
+  Message error;
   EXPECT_EQ(ReadOwnFile(Ansi(link), 1024, contents, error), OwnFileStatus::kNotAFile);
   EXPECT_EQ(AppendLineToFile(Ansi(link), "appended\n", error), OwnFileStatus::kNotAFile);
   ASSERT_EQ(ReadOwnFile(Ansi(victim), 1024, contents, error), OwnFileStatus::kOk) << error;

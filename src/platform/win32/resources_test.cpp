@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/event_log.h"
@@ -84,47 +85,66 @@ TEST_F(AppResources, VersionIs5005WithTheProductNames) {
   }
 }
 
-// The Event Viewer formats an event from the source's message file, Quillmark.exe, as here.
-TEST_F(AppResources, EventMessagesFormatWithTheirInsertionStrings) {
+// The Event Viewer formats an event from the source's message file, Quillmark.exe, as here, in
+// its own language: English or Chinese, with the same insertion strings.
+TEST_F(AppResources, EventMessagesFormatWithTheirInsertionStringsInBothLanguages) {
   const struct {
     uint32_t id;
     std::vector<std::wstring> insertions;
-    const wchar_t* text;
+    const wchar_t* english;
+    const wchar_t* chinese;
   } cases[] = {
       {kEventRunCompleted,
        {L"3 taxpayers"},
-       L"The collection run completed without a failure: 3 taxpayers.\r\n"},
+       L"The collection run completed without a failure: 3 taxpayers.\r\n",
+       L"采集已完成，没有失败：3 taxpayers。\r\n"},
       {kEventRunWithFailures,
        {L"2", L"3 taxpayers", L"A\u672a\u6388\u6743\r\nB\r\n"},
        L"The collection run completed with 2 failures: 3 taxpayers.\r\n\r\nRun summary:\r\n"
-       L"A\u672a\u6388\u6743\r\nB\r\n\r\n"},
-      {kEventStartFailed, {L"LOG_KEY"}, L"The collection run could not start: LOG_KEY\r\n"},
+       L"A\u672a\u6388\u6743\r\nB\r\n\r\n",
+       L"采集已完成，有 2 项失败：3 "
+       L"taxpayers。\r\n\r\n运行摘要：\r\nA\u672a\u6388\u6743\r\nB\r\n\r\n"},
+      {kEventStartFailed,
+       {L"LOG_KEY"},
+       L"The collection run could not start: LOG_KEY\r\n",
+       L"采集未能启动：LOG_KEY\r\n"},
       {kEventRunStopped,
        {L"the tray's Exit", L"1 taxpayer"},
-       L"The collection run was stopped by the tray's Exit before it completed: 1 taxpayer.\r\n"},
+       L"The collection run was stopped by the tray's Exit before it completed: 1 taxpayer.\r\n",
+       L"采集在完成前停止（the tray's Exit）：1 taxpayer。\r\n"},
       {kEventAnotherAgent,
        {L"1234"},
-       L"Another agent is running (process 1234); this start ended at once.\r\n"},
+       L"Another agent is running (process 1234); this start ended at once.\r\n",
+       L"另一个 Quillmark 正在运行（进程 1234），本次启动已立即结束。\r\n"},
       {kEventNoTaxpayer,
        {L"no invoicing client is registered", L"0 taxpayers"},
        L"The collection run found no taxpayer, so nothing was collected: no invoicing client is "
-       L"registered (0 taxpayers).\r\n"},
+       L"registered (0 taxpayers).\r\n",
+       L"采集没有找到纳税人，未采集任何数据：no invoicing client is registered（0 "
+       L"taxpayers）。\r\n"},
       {kEventOwnFileProblem,
        {L"the run record C:\\Quillmark\\log\\last-run.json cannot be written"},
        L"A file of the agent is not as it should be: the run record "
-       L"C:\\Quillmark\\log\\last-run.json cannot be written\r\n"},
+       L"C:\\Quillmark\\log\\last-run.json cannot be written\r\n",
+       L"Quillmark 自身的文件有问题：the run record C:\\Quillmark\\log\\last-run.json cannot be "
+       L"written\r\n"},
   };
   for (const auto& c : cases) {
     std::vector<DWORD_PTR> arguments;
     for (const std::wstring& text : c.insertions) {
       arguments.push_back(reinterpret_cast<DWORD_PTR>(text.c_str()));
     }
-    wchar_t buffer[1024] = {};
-    const DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_ARGUMENT_ARRAY,
-                                        module_, c.id, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US),
-                                        buffer, 1024, reinterpret_cast<va_list*>(arguments.data()));
-    ASSERT_GT(length, 0u) << "message " << c.id << ", error " << GetLastError();
-    EXPECT_EQ(std::wstring(buffer, length), c.text) << "message " << c.id;
+    const std::pair<WORD, const wchar_t*> languages[] = {
+        {MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), c.english}, {kChinesePrc, c.chinese}};
+    for (const auto& [language, text] : languages) {
+      wchar_t buffer[1024] = {};
+      const DWORD length =
+          FormatMessageW(FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_ARGUMENT_ARRAY, module_, c.id,
+                         language, buffer, 1024, reinterpret_cast<va_list*>(arguments.data()));
+      ASSERT_GT(length, 0u) << "message " << c.id << ", language " << language << ", error "
+                            << GetLastError();
+      EXPECT_EQ(std::wstring(buffer, length), text) << "message " << c.id << ", " << language;
+    }
   }
 }
 
@@ -133,7 +153,7 @@ TEST_F(AppResources, EventMessagesFormatWithTheirInsertionStrings) {
 TEST(EventLog, ReportsAreAcceptedForEveryType) {
   EXPECT_TRUE(ReportToEventLog(kEventRunCompleted, EventType::kInformation, {"a test, ignore"}));
   EXPECT_TRUE(ReportToEventLog(kEventRunWithFailures, EventType::kWarning,
-                               {"1", "a test", "\xce\xb4\xca\xda\xc8\xa8\r\n"}));
+                               {"1", "a test", u8"未授权\r\n"}));
   EXPECT_TRUE(ReportToEventLog(kEventStartFailed, EventType::kError, {"a test, ignore"}));
 }
 

@@ -11,7 +11,7 @@
 #include "platform/win32/shell_tray.h"
 #include "platform/win32/shell_window.h"
 
-int RunHostShell(const std::function<void()>& onInitialised, std::string* exitCommand) {
+int RunHostShell(const std::function<void()>& onInitialised, Message* exitCommand) {
   bool oleReady = SUCCEEDED(OleInitialize(nullptr));
   int exitCode = 0;
   {
@@ -50,7 +50,7 @@ int RunHostShell(const std::function<void()>& onInitialised, std::string* exitCo
       }
       exitCode = status == 0 ? static_cast<int>(message.wParam) : 1;
       // The loop ends when the host window is gone: the tray's Exit or its close button.
-      if (exitCommand != nullptr) *exitCommand = "the tray's Exit";
+      if (exitCommand != nullptr) *exitCommand = Message(TextId::kExitCommandTray);
     }
   }
   if (oleReady) OleUninitialize();

@@ -30,7 +30,7 @@ void CALLBACK LookAndExit(HWND, UINT, UINT_PTR timer, DWORD) {
 
 TEST(HostShell, RunsHiddenUntilTheExitCommand) {
   observed = Observed();
-  std::string exitCommand;
+  Message exitCommand;
   int exitCode = RunHostShell(
       [] {
         ++observed.initialisations;
@@ -40,7 +40,7 @@ TEST(HostShell, RunsHiddenUntilTheExitCommand) {
       },
       &exitCommand);
   EXPECT_EQ(exitCode, 0);
-  EXPECT_EQ(exitCommand, "the tray's Exit") << "what the run record names as the stop";
+  EXPECT_EQ(exitCommand.English(), "the tray's Exit") << "what the run record names as the stop";
   EXPECT_EQ(observed.initialisations, 1);
   EXPECT_FALSE(observed.visibleAtInitialisation);
   EXPECT_TRUE(observed.hiddenWhileRunning);

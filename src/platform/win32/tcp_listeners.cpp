@@ -69,10 +69,10 @@ std::string Ipv6Text(const UCHAR* bytes) {
 }
 
 // The account the process runs as, or empty with `why`.
-std::string ProcessAccount(DWORD pid, std::string& why) {
+std::string ProcessAccount(DWORD pid, Message& why) {
   HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
   if (process == nullptr) {
-    why = "its process cannot be opened (system error " + std::to_string(GetLastError()) + ")";
+    why = Message(TextId::kListenerProcessNotOpened, static_cast<unsigned long>(GetLastError()));
     return std::string();
   }
   std::string account;
@@ -87,7 +87,7 @@ std::string ProcessAccount(DWORD pid, std::string& why) {
     CloseHandle(token);
   }
   if (account.empty()) {
-    why = "its account cannot be read (system error " + std::to_string(GetLastError()) + ")";
+    why = Message(TextId::kListenerAccountUnreadable, static_cast<unsigned long>(GetLastError()));
   }
   CloseHandle(process);
   return account;
@@ -100,7 +100,7 @@ TcpListener Describe(const std::string& address, DWORD pid,
   listener.processId = pid;
   if (pid == 0) {
     // The idle process owns no socket; Wine leaves the owner out of its table this way.
-    listener.unknown = "the system's TCP table names no owning process";
+    listener.unknown = Message(TextId::kListenerTableNamesNoProcess);
     return listener;
   }
   for (const ProcessEntry& process : processes) {
@@ -112,12 +112,12 @@ TcpListener Describe(const std::string& address, DWORD pid,
 
 }  // namespace
 
-bool ListTcpListeners(uint16_t port, std::vector<TcpListener>& listeners, std::string& error) {
+bool ListTcpListeners(uint16_t port, std::vector<TcpListener>& listeners, Message& error) {
   std::vector<char> ipv4, ipv6;
   const bool ipv4Read = ReadTable(AF_INET, ipv4);
   const bool ipv6Read = ReadTable(AF_INET6, ipv6);
   if (!ipv4Read && !ipv6Read) {
-    error = "the system's TCP table cannot be read";
+    error = Message(TextId::kListenersUnreadableWindows);
     return false;
   }
   std::vector<ProcessEntry> processes;
@@ -140,6 +140,6 @@ bool ListTcpListeners(uint16_t port, std::vector<TcpListener>& listeners, std::s
     }
   }
   listeners.swap(found);
-  error.clear();
+  error = Message();
   return true;
 }

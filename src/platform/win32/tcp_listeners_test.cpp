@@ -25,13 +25,13 @@ TEST(TcpListeners, NameTheProcessAndAccountThatListen) {
   const uint16_t port = ntohs(address.sin_port);
 
   std::vector<TcpListener> listeners;
-  std::string error;
+  Message error;
   ASSERT_TRUE(ListTcpListeners(port, listeners, error)) << error;
   ASSERT_EQ(listeners.size(), 1u);
   EXPECT_EQ(listeners[0].address, "127.0.0.1");
   if (listeners[0].processId == 0) {
     // Wine's table has no owners (its sockets live in the Wine server); Windows names them.
-    EXPECT_EQ(listeners[0].unknown, "the system's TCP table names no owning process");
+    EXPECT_EQ(listeners[0].unknown.English(), "the system's TCP table names no owning process");
   } else {
     EXPECT_EQ(listeners[0].processId, GetCurrentProcessId());
     EXPECT_EQ(listeners[0].processName, "platform_win32_tests.exe");

@@ -33,16 +33,11 @@ bool PointsAtTheSuites(const std::string& detail) {
 
 }  // namespace
 
-std::string TlsHandshakeHint(const std::string& detail) {
+Message TlsHandshakeHint(const std::string& detail) {
   DWORD major = 0;
   DWORD minor = 0;
-  if (!PointsAtTheSuites(detail) || !WindowsVersion(major, minor)) return std::string();
-  if (major != 6 || minor < 1 || minor > 3) return std::string();
+  if (!PointsAtTheSuites(detail) || !WindowsVersion(major, minor)) return Message();
+  if (major != 6 || minor < 1 || minor > 3) return Message();
   const char* name = minor == 1 ? "Windows 7 SP1" : minor == 2 ? "Windows 8" : "Windows 8.1";
-  return std::string("likely cause: this is ") + name +
-         ", whose TLS (Schannel) offers TLS 1.2 only, with fewer cipher suites than current "
-         "services may require (no ECDHE-RSA with AES-GCM, no TLS 1.3, curves P-256 and P-384 "
-         "only): the service must also offer one of ECDHE-RSA-AES128-SHA256, "
-         "ECDHE-RSA-AES256-SHA384, ECDHE-ECDSA-AES128-GCM-SHA256, DHE-RSA-AES128-GCM-SHA256 or "
-         "AES128-GCM-SHA256 on P-256 or P-384 (scripts/check-windows7-tls tells)";
+  return Message(TextId::kTlsOldWindowsHint, name);
 }
