@@ -146,7 +146,10 @@
   "Quillmark 安装检查：一切正常，采集所需的都已就绪。"
 !insertmacro Text CheckProblems \
   "Quillmark installation check: problems found. See the items marked PROBLEM below." \
-  "Quillmark 安装检查：发现问题，请处理下面标为“异常”（PROBLEM）的各项。"
+  "Quillmark 安装检查：发现问题，请处理下面标为“异常”的各项。"
+; The language the agent writes the check's report in (its QUILLMARK_LANG): setup's own, which a
+; person may have chosen other than the system's.
+!insertmacro Text CheckLanguage "en" "zh_CN"
 !insertmacro Text CheckFailed \
   "Quillmark installation check: the check did not end normally, exit status" \
   "Quillmark 安装检查：检查没有正常结束，退出状态"

@@ -226,6 +226,8 @@ Function RunInstallationCheck
   StrCpy $5 "$(CheckFailed)"
   StrCpy $6 "$(CheckTimedOut)"
   StrCpy $8 $CheckReport
+  ; The agent inherits setup's environment: the report in the language of the pages around it.
+  System::Call 'kernel32::SetEnvironmentVariable(t "QUILLMARK_LANG", t "$(CheckLanguage)") i'
   !define /math _CHECK_SECONDS ${CHECK_TIMEOUT_MINUTES} * 60
   !insertmacro Helper QmShowCheck "p r8, w r1, w r2, w r3, w r4, w r5, w r6, i ${_CHECK_SECONDS}, *i .r7"
   !undef _CHECK_SECONDS

@@ -10,10 +10,10 @@
 
 // The named guard is an exclusive flock on a file derived from the name, in a folder only the
 // agent's own account can write: /run/quillmark for root (a system install), else
-// /tmp/quillmark-<uid>. Folder and file are checked to be that account's (no link, no write or
-// read access for others), so no other account can hold the lock or plant the file. The kernel
-// drops the lock when the process ends, however it ends. The file is never removed: removing it
-// could let two processes lock two different files of the same name.
+// /tmp/quillmark-<uid>. Folder and file are checked to be that account's (no link, nobody else
+// may write) and the file is made 0600, so no other account can open it to lock it or plant it. The
+// kernel drops the lock when the process ends, however it ends. The file is never removed: removing
+// it could let two processes lock two different files of the same name.
 
 namespace {
 

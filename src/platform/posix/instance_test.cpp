@@ -57,6 +57,8 @@ TEST(InstanceGuard, OtherAccountsCannotHoldOrPlantTheGuard) {
   if (fs::exists(otherFolder, error)) GTEST_SKIP() << otherFolder << " exists on this machine";
 
   const std::string name = UniqueName("Foreign");
+  struct stat folder;
+  const bool folderWasThere = stat("/run/quillmark", &folder) == 0;
   int ready[2];
   int release[2];
   ASSERT_EQ(pipe(ready), 0);
@@ -81,11 +83,19 @@ TEST(InstanceGuard, OtherAccountsCannotHoldOrPlantTheGuard) {
 
   EXPECT_TRUE(heldByOther) << "the other account keeps a guard of its own";
   EXPECT_EQ(result, InstanceGuardResult::kAcquired);
-  // Only root can reach the guard file.
-  struct stat folder;
+  // Only root can reach the guard file: root's folder that nobody else may write (made 0700 by
+  // the agent; one an administrator made before may be open to read) and a file only root may
+  // open, as an flock needs no more than a descriptor open to read.
   ASSERT_EQ(stat("/run/quillmark", &folder), 0);
   EXPECT_EQ(folder.st_uid, 0u);
-  EXPECT_EQ(folder.st_mode & 07777, 0700u);
+  EXPECT_EQ(folder.st_mode & (S_IWGRP | S_IWOTH), 0u);
+  if (!folderWasThere) EXPECT_EQ(folder.st_mode & 07777, 0700u);
+  struct stat guard;
+  std::string guardFile = "/run/quillmark/" + name + ".lock";
+  guardFile[guardFile.find('\\')] = '_';
+  ASSERT_EQ(stat(guardFile.c_str(), &guard), 0);
+  EXPECT_EQ(guard.st_uid, 0u);
+  EXPECT_EQ(guard.st_mode & 07777, 0600u);
 
   // The other account's folder, planted by someone else (here root) and open to all.
   ASSERT_TRUE(fs::create_directory(otherFolder));

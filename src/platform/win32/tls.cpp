@@ -9,10 +9,10 @@ namespace {
 bool WindowsVersion(DWORD& major, DWORD& minor) {
   using RtlGetVersionFunction = LONG(WINAPI*)(OSVERSIONINFOW*);
   HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-  auto rtlGetVersion =
-      ntdll != nullptr
-          ? reinterpret_cast<RtlGetVersionFunction>(GetProcAddress(ntdll, "RtlGetVersion"))
-          : nullptr;
+  auto rtlGetVersion = ntdll != nullptr
+                           ? reinterpret_cast<RtlGetVersionFunction>(
+                                 reinterpret_cast<void*>(GetProcAddress(ntdll, "RtlGetVersion")))
+                           : nullptr;
   OSVERSIONINFOW info{};
   info.dwOSVersionInfoSize = sizeof(info);
   if (rtlGetVersion == nullptr || rtlGetVersion(&info) != 0) return false;
