@@ -1,11 +1,11 @@
-# The commands of the README. Every target first installs the Debian packages it needs
-# (scripts/install-deps with its groups).
+# The commands of the README and the developer's guide (docs/developer-guide.md). Every target
+# first installs the Debian packages it needs (scripts/install-deps with its groups).
 .PHONY: all deps build build-windows test bench fuzz fuzz-build fuzz-regress demo demo-windows \
 	package format clean
 
 VERSION := $(shell sed -n '/^project/s/.*VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 
-# Code signing of the Windows release (see the README, "Building the Windows release"): empty for
+# Code signing of the Windows release (docs/developer-guide.md, "Signing"): empty for
 # an unsigned release. Taken from the environment or the make command line.
 QM_SIGN_CERT ?=
 QM_SIGN_KEY ?=
@@ -43,6 +43,9 @@ build-windows:
 
 test:
 	@scripts/install-deps all
+	@echo "== Checking the relative links of the Markdown files"
+	@scripts/check-doc-links --self-test
+	@scripts/check-doc-links
 	@echo "== Building the Linux agent and its tests (build/test, sanitizers)"
 	@$(CONFIGURE) test >/dev/null
 	@cmake --build --preset test

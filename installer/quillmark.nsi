@@ -10,7 +10,7 @@
 ;            quillmark.nsi
 ; (scripts/make-setup stages these files with the release time and runs it).
 ;
-; Silent deployment (see the README's "Installing on Windows"):
+; Silent deployment (docs/admin-guide.md, "The setup program"):
 ;   Quillmark-<version>-setup.exe /S /SETTINGS=C:\...\quillmark-deploy.ini [/TASK=logon]
 ;       [/ALLOWDOWNGRADE] [/D=C:\other folder]
 ;   Quillmark-<version>-setup.exe /S /COLLECT_KEY=... /LOG_KEY=... /INFOQRY_APPID=...
