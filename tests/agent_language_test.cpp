@@ -4,7 +4,7 @@
 // build marks each value (QUILLMARK_TEST_MARK_VALUES), so what is judged is the catalogue's words
 // in their context, in a healthy installation after a run with failures and in a broken one.
 // scripts/test-windows runs them against Quillmark.exe under Wine too (a Chinese and an English
-// display language in one prefix, code page 936 in both).
+// display language in one prefix, code page 936 in both, and code page 1252 besides).
 #include <gtest/gtest.h>
 #include <json/reader.h>
 #include <json/value.h>
@@ -145,6 +145,16 @@ class AgentLanguageTest : public AgentSandboxTest {
     return status;
   }
 
+  // The command's output on a Windows whose ANSI code page is 1252 (an English system locale),
+  // with the display language `locale`, as the agent wrote it.
+  int OnAnEnglishCodePage(const std::string& locale, const std::vector<std::string>& arguments,
+                          std::string& output) {
+    languageEnvironment_ = launcher_->SystemLanguage(locale);
+    languageEnvironment_.push_back("QM_WINE_SYSTEM_LOCALE=C");  // code page 1252
+    languageEnvironment_.push_back("QUILLMARK_TEST_MARK_VALUES=1");
+    return Command(arguments, output);
+  }
+
   // Every line of --check and --status in each language: Chinese but for the values with a
   // Chinese display language, English with an English one, the same exit status in both.
   void ExpectEveryLineInTheSystemsLanguage(const char* installation) {
@@ -204,6 +214,25 @@ TEST_F(AgentLanguageTest, EveryLineIsInTheSystemsLanguageAfterARunWithFailures) 
   EXPECT_EQ(RunToEnd(), 0);
   ExpectEveryLineInTheSystemsLanguage("after a run with failures");
   ExpectTheSameJsonInBothLanguages();
+}
+
+// Code page 1252 cannot carry Chinese: with a Chinese display language there the reports are the
+// English ones word for word, never Chinese turned into question marks.
+TEST_F(AgentLanguageTest, AWindowsWithAnEnglishCodePageGetsEnglishWhateverItsDisplayLanguage) {
+  if (!launcher_->IsWindows()) GTEST_SKIP() << "the ANSI code page is Windows'";
+  EXPECT_EQ(RunToEnd(), 0);
+  const std::vector<std::vector<std::string>> commands = {{"--check"},
+                                                          {"--status", "--history", "3"}};
+  for (const std::vector<std::string>& command : commands) {
+    std::string english;
+    const int status = InLanguage("en_US", command, english);
+    for (const char* display : {"zh_CN", "en_US"}) {
+      SCOPED_TRACE(command[0] + ", display language " + display + ", code page 1252");
+      std::string output;
+      EXPECT_EQ(OnAnEnglishCodePage(display, command, output), status);
+      EXPECT_EQ(Words(output), Words(english));
+    }
+  }
 }
 
 // Settings others may read with a malformed key and a proxy with a password, a network

@@ -103,8 +103,8 @@ class WineLauncher : public AgentLauncher {
 
   int RunTimeoutMs() const override { return 180000; }
 
-  // The user's UI language of the Wine process (scripts/wine-run), its code page 936 whatever it
-  // is.
+  // The user's UI language of the Wine process (scripts/wine-run), its code page 936 unless
+  // QM_WINE_SYSTEM_LOCALE says otherwise.
   std::vector<std::string> SystemLanguage(const std::string& locale) const override {
     return {"QUILLMARK_LANG=", "QM_WINE_UI_LANGUAGE=" + locale};
   }
