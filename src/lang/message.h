@@ -1,8 +1,8 @@
 // The agent's own texts for people, from one catalogue in English and Simplified Chinese
-// (texts.inc), with the values they carry kept apart: paths, names, numbers, and the texts of
-// others (the cloud's, libcurl's, the system's, the specification's Chinese error texts) are never
-// translated. A text's values are numbered, {1}, {2}, ..., so that each language orders them its
-// own way.
+// (texts.inc), with the values they carry kept apart: paths, names, numbers and the texts of
+// others (the cloud's, libcurl's, the operating system's, and the fixed Chinese texts of the run
+// summary and its errors) are never translated. A text's values are numbered, {1}, {2}, ..., so
+// that each language orders them its own way.
 #pragma once
 
 #include <cstdint>
