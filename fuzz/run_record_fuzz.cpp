@@ -2,7 +2,9 @@
 // folder and the history log/runs.jsonl. They are the agent's own, but a full disk, a crash or a
 // hand edit can leave anything in them.
 //
-// Input: the whole input is last-run.json, its copy and, line by line, runs.jsonl. A record that
+// Input: the whole input is last-run.json and, line by line, runs.jsonl; the copy is the input's
+// record one revision further on, of this log folder (so that --status tells the run from the
+// copy), or the input itself when it does not parse. A record that
 // parses must write back to text that parses to the same text; every status report must end with
 // one of the documented exit statuses and say something.
 
@@ -13,6 +15,7 @@
 
 #include "app/status.h"
 #include "fuzz/fuzz_support.h"
+#include "record/record_files.h"
 #include "record/run_record_json.h"
 
 namespace {
@@ -50,7 +53,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckRoundTrip(input);
 
   WriteFuzzFile(folder + "last-run.json", data, size);
-  WriteFuzzFile(state + "last-run.json", data, size);
+  RunRecord record;
+  Message error;
+  if (ParseRunRecord(input, record, error)) {
+    record.recordFolder = RecordFolderName(folder);
+    ++record.revision;
+    const std::string copy = RunRecordFileText(record);
+    WriteFuzzFile(state + "last-run.json", reinterpret_cast<const uint8_t*>(copy.data()),
+                  copy.size());
+  } else {
+    WriteFuzzFile(state + "last-run.json", data, size);
+  }
   WriteFuzzFile(folder + "runs.jsonl", data, size);
   const std::vector<StatusOptions> variants = {{false, false, 0, 0},
                                                {true, false, 0, 0},

@@ -14,7 +14,6 @@
 #include "platform/instance.h"
 #include "platform/process.h"
 #include "record/record_files.h"
-#include "record/run_record_json.h"
 #include "tests/testing/agent_sandbox.h"
 #include "tests/testing/held_local_client.h"
 #include "testsupport/child_process.h"
@@ -211,8 +210,8 @@ TEST_F(AgentFilesTest, ItsOwnProcessEndsWhateverTheExecutableIsCalled) {
   for (const std::string& program : started) {
     SCOPED_TRACE(program);
     AgentProcess agent;
-    ASSERT_TRUE(launcher_->Start(agent, program, {}, root_.path(), root_.File("renamed.out"),
-                                 agentEnvironment_));
+    StartAgent(agent, "renamed.out", program);
+    ASSERT_FALSE(HasFatalFailure());
     int exitCode = -1;
     ASSERT_TRUE(agent.Wait(runTimeoutMs_, exitCode)) << "the agent did not end";
     EXPECT_EQ(exitCode, 0);

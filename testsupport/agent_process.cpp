@@ -33,8 +33,9 @@ bool AgentProcess::Start(const std::string& program, const std::vector<std::stri
   auto replaced = [&](const char* entry) {
     if (std::strncmp(entry, "QUILLMARK_REGISTRY=", 19) == 0) return true;
     for (const std::string& extra : extraEnvironment) {
-      const size_t name = extra.find('=') + 1;
-      if (std::strncmp(entry, extra.c_str(), name) == 0) return true;
+      const size_t equals = extra.find('=');
+      if (equals == std::string::npos) continue;  // not NAME=value: replaces nothing
+      if (std::strncmp(entry, extra.c_str(), equals + 1) == 0) return true;
     }
     return false;
   };

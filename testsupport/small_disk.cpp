@@ -31,7 +31,6 @@ bool SmallDisk::Fill() {
       break;
     }
     if (wrote == 0) break;
-    if (static_cast<size_t>(wrote) < block.size()) continue;  // the last bytes: one more try
   }
   close(fd);
   return full;

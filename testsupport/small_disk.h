@@ -1,6 +1,5 @@
-// A file system of a few kilobytes mounted for a test, to fill up like a full disk. Linux as root
-// in a mount namespace of its own (make test runs in one); elsewhere Mount() is false and tests
-// skip.
+// A small tmpfs mounted on a test's own folder, to fill up like a full disk, and unmounted when the
+// test ends. Linux as root; elsewhere Mount() is false and tests skip.
 #pragma once
 
 #include <cstddef>

@@ -148,10 +148,6 @@ TEST(ReadSettingsFile, ReadsDeployOfAnAnsiOrUtf16FileAndRefusesOthers) {
   }
 }
 
-}  // namespace
-
-namespace {
-
 TEST(InPackageFolder, TakesANameWithoutDriveOrServerInThePackageFolder) {
   struct Case {
     const wchar_t* path;

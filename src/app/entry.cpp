@@ -206,7 +206,7 @@ int RunAgent() {
                                 OwnProcessName());
   if (!logSetAside.empty()) {
     RunRecorder::Instance().FileProblem(
-        Message(TextId::kLogNameTaken, AnsiToUtf8(OwnFileShownPath(logSetAside))));
+        Message(TextId::kLogNameTaken, OwnFileShownPath(logSetAside)));
   }
   Message exitCommand;
   const int exitCode = RunHostShell(StartCollection, &exitCommand);

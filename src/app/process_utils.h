@@ -13,8 +13,8 @@ uint32_t FindProcessIdByName(const std::string& name, std::vector<ProcessEntry> 
 void EnableShutdownPrivilege();
 bool TerminateProcessByName(const std::string& name);
 // Ends the agent's own process with exit code 0: found by the shipped name (among the entries of
-// this process only), else, when it was started under another name, by its own process id. Returns
-// only when even that failed.
+// this process only), else, when it was started under another name, by its own process id. It
+// does not return, as its own process is ended through EndOwnProcess.
 bool TerminateSelf();
 // This process's name in the process list (what IsProcessRunning compares), or the shipped name
 // when it cannot be found.

@@ -10,7 +10,6 @@
 #include "platform/directory.h"
 #include "platform/file_version.h"
 #include "platform/own_file.h"
-#include "platform/paths.h"
 #include "record/record_files.h"
 #include "record/run_history.h"
 #include "record/run_record_json.h"
@@ -33,9 +32,6 @@ std::string OneJournalLine(const std::string& text) {
   return line + "\n";
 }
 
-// Paths as people should look for them (the package's log folder is a link to /var/log), UTF-8.
-std::string Shown(const std::string& path) { return AnsiToUtf8(OwnFileShownPath(path)); }
-
 // What is known of the last run.
 struct LastRun {
   enum class Kind { kNone, kUnreadable, kDamaged, kNewerFormat, kRecorded } kind = Kind::kNone;
@@ -49,8 +45,8 @@ struct LastRun {
 
 // The copy is shown: say why the main record does not tell the run.
 void ExplainCopy(const LatestRecord& latest, LastRun& last) {
-  const std::string main = Shown(latest.main.path);
-  const std::string copy = Shown(latest.copy.path);
+  const std::string main = OwnFileShownPath(latest.main.path);
+  const std::string copy = OwnFileShownPath(latest.copy.path);
   Message why;
   switch (latest.main.state) {
     case RecordFileState::kMissing:
@@ -78,7 +74,7 @@ LastRun FindLastRun(const StatusFiles& files) {
     std::vector<DirectoryEntry> entries;
     if (!ListDirectory(directory, entries)) {
       last.kind = LastRun::Kind::kUnreadable;
-      last.problem = Message(TextId::kStatusFolderUnreadable, Shown(directory));
+      last.problem = Message(TextId::kStatusFolderUnreadable, OwnFileShownPath(directory));
       return last;
     }
   }
@@ -94,7 +90,7 @@ LastRun FindLastRun(const StatusFiles& files) {
     }
     return last;
   }
-  const std::string path = Shown(latest.main.path);
+  const std::string path = OwnFileShownPath(latest.main.path);
   switch (latest.main.state) {
     case RecordFileState::kMissing:
     case RecordFileState::kRead:
@@ -209,7 +205,7 @@ int Verdict(const LastRun& last, const RunHistory& history, const std::string& r
             int64_t now, Message& verdict) {
   switch (last.kind) {
     case LastRun::Kind::kNone:
-      verdict = Message(TextId::kStatusNoRun, Shown(recordDirectory));
+      verdict = Message(TextId::kStatusNoRun, OwnFileShownPath(recordDirectory));
       return kStatusNoRun;
     case LastRun::Kind::kUnreadable:
     case LastRun::Kind::kDamaged:

@@ -256,7 +256,6 @@ TEST(Status, ARecordThatCouldNotBeWrittenIsToldFromItsCopyAndFails) {
   EXPECT_NE(output.find("\n  agent file problem: the run record "), std::string::npos) << output;
 
   // The same copy beside a record of the same run: the main record is current.
-  ASSERT_TRUE(WriteFileBytes(dir.File(kLastRunFileName), RunRecordFileText(latest)));
   latest.fileProblems.clear();
   ASSERT_TRUE(WriteFileBytes(dir.File(kLastRunFileName), RunRecordFileText(latest)));
   ASSERT_TRUE(WriteFileBytes(state.File(kLastRunFileName), RunRecordFileText(latest)));

@@ -91,8 +91,7 @@ bool OpenDiagnosticLog(const std::string& directory, std::string* setAside) {
   DiagnosticState& state = State();
   std::lock_guard<std::mutex> lock(state.mutex);
   if (!sink) {
-    state.openProblem =
-        Message(TextId::kLogCannotBeOpened, AnsiToUtf8(OwnFileShownPath(path)), error);
+    state.openProblem = Message(TextId::kLogCannotBeOpened, OwnFileShownPath(path), error);
     const Message line(TextId::kCommandLine,
                        Message(TextId::kLogGoesToStandardError, state.openProblem));
     std::fprintf(stderr, "%s\n", ConsoleText(line.ForPeople(PeoplesLanguage())).c_str());

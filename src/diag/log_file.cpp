@@ -5,18 +5,9 @@
 #include <cstdio>
 #include <ctime>
 
-#include "codec/text.h"
 #include "lang/language.h"
 #include "platform/console.h"
 #include "platform/own_file.h"
-#include "platform/paths.h"
-
-namespace {
-
-// An own file's path in a problem: where people should look for it, UTF-8.
-std::string Shown(const std::string& path) { return AnsiToUtf8(OwnFileShownPath(path)); }
-
-}  // namespace
 
 std::string UtcFileStamp() {
   const std::tm utc = spdlog::details::os::gmtime();
@@ -70,7 +61,7 @@ bool LogFileSink::Rotate() {
     RemoveOwnFile(to);
     Message error;
     if (!MoveOwnFile(from, to, error)) {
-      NoteProblem(Message(TextId::kLogCannotBeRotated, Shown(from), error));
+      NoteProblem(Message(TextId::kLogCannotBeRotated, OwnFileShownPath(from), error));
     }
   }
   Message error;
@@ -80,7 +71,7 @@ bool LogFileSink::Rotate() {
     status = file_.Open(path_, error);
   }
   if (status != OwnFileStatus::kOk) {
-    NoteProblem(Message(TextId::kLogCannotBeOpened, Shown(path_), error));
+    NoteProblem(Message(TextId::kLogCannotBeOpened, OwnFileShownPath(path_), error));
     return false;
   }
   size_ = file_.Size();
@@ -99,7 +90,7 @@ void LogFileSink::sink_it_(const spdlog::details::log_msg& message) {
   }
   Message error;
   if (!toStandardError_ && !file_.Write(formatted.data(), formatted.size(), error)) {
-    NoteProblem(Message(TextId::kLogCannotBeWritten, Shown(path_), error));
+    NoteProblem(Message(TextId::kLogCannotBeWritten, OwnFileShownPath(path_), error));
     SwitchToStandardError();
   }
   if (toStandardError_) {

@@ -45,7 +45,9 @@ TEST(Catalogue, EachEntryHasBothLanguagesWithTheSameValues) {
     EXPECT_TRUE(names.insert(TextName(id)).second) << "a name twice";
     const std::set<int> values = Placeholders(english);
     EXPECT_EQ(Placeholders(chinese), values);
-    if (!values.empty()) EXPECT_EQ(*values.rbegin(), static_cast<int>(values.size()));
+    if (!values.empty()) {
+      EXPECT_EQ(*values.rbegin(), static_cast<int>(values.size()));
+    }
     EXPECT_EQ(ValueCount(id), values.size());
     EXPECT_FALSE(english.empty());
     EXPECT_TRUE(HasChinese(chinese)) << chinese;

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -86,7 +84,9 @@ class SwappedLinks {
     EXPECT_EQ(settings.logKey, settings_.logKeyText());
     EXPECT_EQ(settings.collectUrl, "https://collect.invalid");
     EXPECT_NE(settings.caBundlePem, nullptr);
-    if (settings.caBundlePem != nullptr) EXPECT_EQ(*settings.caBundlePem, kGoodCa);
+    if (settings.caBundlePem != nullptr) {
+      EXPECT_EQ(*settings.caBundlePem, kGoodCa);
+    }
     return true;
   }
 

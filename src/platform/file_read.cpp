@@ -56,9 +56,9 @@ bool RefuseFile(const std::string& path, const Message& why, Message* reason) {
   return false;
 }
 
-// Opens and judges `path`, then reads it through that one handle. A file failing `trust` is
-// refused, unless `trustProblem` is given to receive why.
-bool ReadJudged(const std::string& path, size_t limit, FileTrust trust, std::string& contents,
+// Opens and judges `path`, then reads it through that one handle into `contents` (when given).
+// A file failing `trust` is refused, unless `trustProblem` is given to receive why.
+bool ReadJudged(const std::string& path, size_t limit, FileTrust trust, std::string* contents,
                 Message* trustProblem, Message* reason) {
   Message why;
   JudgedFile* file = OpenJudgedFile(path, limit, why);
@@ -69,7 +69,7 @@ bool ReadJudged(const std::string& path, size_t limit, FileTrust trust, std::str
     *trustProblem = why;
     why = Message();
   }
-  if (why.empty()) why = ReadUpToLimit(file, limit, contents);
+  if (why.empty() && contents != nullptr) why = ReadUpToLimit(file, limit, *contents);
   CloseJudgedFile(file);
   if (!why.empty()) return RefuseFile(path, why, reason);
   if (reason != nullptr) *reason = Message();
@@ -90,26 +90,18 @@ void LogUnreadFile(const std::string& path, const Message& reason) {
 Message TooLargeReason(size_t limit) { return Message(TextId::kFileTooLarge, limit); }
 
 bool ExamineFile(const std::string& path, size_t limit, FileTrust trust, Message* reason) {
-  Message why;
-  JudgedFile* file = OpenJudgedFile(path, limit, why);
-  if (file == nullptr) return RefuseFile(path, why, reason);
-  CallOpenedHook(path);
-  why = JudgedFileTrustProblem(file, trust);
-  CloseJudgedFile(file);
-  if (!why.empty()) return RefuseFile(path, why, reason);
-  if (reason != nullptr) *reason = Message();
-  return true;
+  return ReadJudged(path, limit, trust, nullptr, nullptr, reason);
 }
 
 bool ReadBoundedFile(const std::string& path, size_t limit, std::string& contents, FileTrust trust,
                      Message* reason) {
-  return ReadJudged(path, limit, trust, contents, nullptr, reason);
+  return ReadJudged(path, limit, trust, &contents, nullptr, reason);
 }
 
 bool ReadBoundedFileJudging(const std::string& path, size_t limit, FileTrust trust,
                             std::string& contents, Message& trustProblem, Message* reason) {
   trustProblem = Message();
-  return ReadJudged(path, limit, trust, contents, &trustProblem, reason);
+  return ReadJudged(path, limit, trust, &contents, &trustProblem, reason);
 }
 
 void SetFileOpenedHookForTesting(std::function<void(const std::string& path)> hook) {

@@ -93,7 +93,9 @@ TEST(Files, BoundedReadTakesRegularFilesUpToTheLimitAndLogsOrReportsTheRest) {
       LogCapture log;
       std::string contents = "stale";
       EXPECT_EQ(ReadBoundedFile(dir.File(c.name), limit, contents), c.reason == nullptr);
-      if (c.reason == nullptr) EXPECT_EQ(contents, c.contents);
+      if (c.reason == nullptr) {
+        EXPECT_EQ(contents, c.contents);
+      }
       if (!c.logged) {
         EXPECT_TRUE(log.lines().empty());
       } else {

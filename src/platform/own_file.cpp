@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "codec/text.h"
 #include "platform/directory.h"
 #include "platform/paths.h"
 
@@ -58,10 +59,10 @@ std::string NextCopyName(const Split& file, const std::string& utcStamp) {
 
 std::string OwnFileShownPath(const std::string& path) {
   const Split file = SplitPath(path);
-  if (file.folder.empty()) return path;
+  if (file.folder.empty()) return AnsiToUtf8(path);
   std::string folder = RealFilePath(file.folder);
   if (folder.empty() || folder.back() != kPathSeparator) folder += kPathSeparator;
-  return folder + file.name;
+  return AnsiToUtf8(folder + file.name);
 }
 
 bool SetOwnFileAside(const std::string& path, const std::string& utcStamp, std::string& movedTo,

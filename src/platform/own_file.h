@@ -39,7 +39,7 @@ bool SetOwnFileAside(const std::string& path, const std::string& utcStamp, std::
 
 // An own file's path as people should look for it: the real path of its folder (the package's log
 // folder is a link to /var/log/quillmark) and the file's own name, never what a link standing at
-// that name leads to.
+// that name leads to. In UTF-8, for the texts that name it (`path` is in the ANSI code page).
 std::string OwnFileShownPath(const std::string& path);
 
 // Creates the folder `path` when nothing stands at its name (mode 0750 on Linux; its parent must

@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "codec/text.h"
 #include "diag/aprintf.h"
 #include "lang/language.h"
 #include "platform/event_log.h"

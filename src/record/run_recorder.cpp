@@ -31,9 +31,6 @@ int64_t SecondsSince(std::chrono::steady_clock::time_point start) {
       .count();
 }
 
-// A path as people should look for it (the package's log folder is a link to /var/log).
-std::string Shown(const std::string& path) { return AnsiToUtf8(OwnFileShownPath(path)); }
-
 // The outside text of a record, in UTF-8 and within the record's bound.
 std::string RecordText(const std::string& ansi) { return CapRecordText(AnsiToUtf8(ansi)); }
 
@@ -106,11 +103,11 @@ void RunRecorder::CarryOverPreviousRecord() {
     }
     const Message what(file->state == RecordFileState::kDamaged ? TextId::kRecordWasDamaged
                                                                 : TextId::kRecordWasNewer,
-                       Shown(file->path), file->problem);
+                       OwnFileShownPath(file->path), file->problem);
     std::string movedTo;
     Message error;
     if (SetDamagedFileAside(file->path, movedTo, error)) {
-      NoteFileProblem(Message(TextId::kSetAsideAs, what, Shown(movedTo)), false);
+      NoteFileProblem(Message(TextId::kSetAsideAs, what, OwnFileShownPath(movedTo)), false);
     } else {
       NoteFileProblem(Message(TextId::kCannotBeSetAside, what, error), false);
     }
@@ -328,7 +325,7 @@ void RunRecorder::WriteFiles() {
     Message error;
     if (!ReplaceFileContents(copy, RunRecordFileText(record_), error) && !copyFailureLogged_) {
       copyFailureLogged_ = true;
-      LogLine("run record copy not written, " + error.English() + ": " + Shown(copy));
+      LogLine("run record copy not written, " + error.English() + ": " + OwnFileShownPath(copy));
     }
   };
   ++record_.revision;
@@ -337,11 +334,11 @@ void RunRecorder::WriteFiles() {
   Message error;
   if (ReplaceFileContents(path, RunRecordFileText(record_), error) || recordFailureNoted_) return;
   recordFailureNoted_ = true;
-  NoteFileProblem(
-      stateDirectory_.empty()
-          ? Message(TextId::kRecordCannotBeWritten, Shown(path), error)
-          : Message(TextId::kRecordCannotBeWrittenCopy, Shown(path), error, Shown(copy)),
-      false);
+  NoteFileProblem(stateDirectory_.empty()
+                      ? Message(TextId::kRecordCannotBeWritten, OwnFileShownPath(path), error)
+                      : Message(TextId::kRecordCannotBeWrittenCopy, OwnFileShownPath(path), error,
+                                OwnFileShownPath(copy)),
+                  false);
   ++record_.revision;
   writeCopy();
 }
@@ -352,10 +349,13 @@ void RunRecorder::AddToHistoryFile(const RunRecord& record) {
   std::string setAside;
   const bool added = AddRunToHistory(history, record, error, setAside);
   if (!setAside.empty()) {
-    NoteFileProblem(Message(TextId::kHistorySetAside, Shown(history), Shown(setAside)), false);
+    NoteFileProblem(
+        Message(TextId::kHistorySetAside, OwnFileShownPath(history), OwnFileShownPath(setAside)),
+        false);
   }
   if (!added) {
-    NoteFileProblem(Message(TextId::kHistoryCannotBeWritten, Shown(history), error), false);
+    NoteFileProblem(Message(TextId::kHistoryCannotBeWritten, OwnFileShownPath(history), error),
+                    false);
   }
 }
 
@@ -380,7 +380,7 @@ void RecordAnotherAgentRunning(const std::string& logDirectory, const std::strin
     Message error;
     std::string setAside;
     if (!AddRunToHistory(history, record, error, setAside)) {
-      LogLine("run history not written, " + error.English() + ": " + Shown(history));
+      LogLine("run history not written, " + error.English() + ": " + OwnFileShownPath(history));
     }
   }
   ReportAnotherAgentEvent(other);

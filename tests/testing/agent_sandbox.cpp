@@ -85,10 +85,12 @@ void AgentSandboxTest::AddTaxpayer(const std::string& taxNo) {
                              "[CONTENT]\r\nQYZQ=1\r\n"));
 }
 
-void AgentSandboxTest::StartAgent(AgentProcess& agent, const std::string& output) {
+void AgentSandboxTest::StartAgent(AgentProcess& agent, const std::string& output,
+                                  const std::string& program) {
   std::vector<std::string> environment = languageEnvironment_;
   environment.insert(environment.end(), agentEnvironment_.begin(), agentEnvironment_.end());
-  ASSERT_TRUE(launcher_->Start(agent, agent_, {}, root_.path(), root_.File(output), environment));
+  ASSERT_TRUE(launcher_->Start(agent, program.empty() ? agent_ : program, {}, root_.path(),
+                               root_.File(output), environment));
 }
 
 int AgentSandboxTest::RunToEnd() {

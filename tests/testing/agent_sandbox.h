@@ -36,8 +36,10 @@ class AgentSandboxTest : public ::testing::Test {
   void UseLocalClient(const std::string& url);
   // A taxpayer folder <taxNo>.0 with an agree.ini below the client's Bin folder.
   void AddTaxpayer(const std::string& taxNo);
-  // Starts the agent from another working directory, with `agentEnvironment_` added.
-  void StartAgent(AgentProcess& agent, const std::string& output = "agent.out");
+  // Starts the agent (or `program`, a copy of it) from another working directory, with
+  // `languageEnvironment_` and `agentEnvironment_` added.
+  void StartAgent(AgentProcess& agent, const std::string& output = "agent.out",
+                  const std::string& program = std::string());
   // Runs the agent to its end; its exit status, or -1 (with a failure) when it did not end.
   int RunToEnd();
   std::string Log() const;

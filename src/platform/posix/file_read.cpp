@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/file_read.h"
 #include "platform/posix/account.h"
 
 namespace {

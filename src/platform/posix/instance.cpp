@@ -44,8 +44,10 @@ std::string SystemText(const std::string& what, const std::string& path) {
   return what + " " + path + ": " + std::strerror(errno);
 }
 
-bool PrepareFolder(const std::string& folder, uid_t uid, std::string* failure) {
-  if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+// The account's folder, made first when `create`; false (with `failure`) when it is missing or
+// someone else could change it.
+bool PrepareFolder(const std::string& folder, uid_t uid, bool create, std::string* failure) {
+  if (create && mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
     SetFailure(failure, SystemText("cannot create", folder));
     return false;
   }
@@ -66,18 +68,13 @@ bool PrepareFolder(const std::string& folder, uid_t uid, std::string* failure) {
 std::string AgentStateFolder(bool create) {
   const uid_t uid = geteuid();
   const std::string folder = GuardFolder(uid);
-  if (create) return PrepareFolder(folder, uid, nullptr) ? folder + "/" : std::string();
-  struct stat status;
-  if (lstat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) || !IsPrivate(status, uid)) {
-    return std::string();
-  }
-  return folder + "/";
+  return PrepareFolder(folder, uid, create, nullptr) ? folder + "/" : std::string();
 }
 
 InstanceGuardResult AcquireInstanceGuard(const std::string& name, std::string* failure) {
   const uid_t uid = geteuid();
   const std::string folder = GuardFolder(uid);
-  if (!PrepareFolder(folder, uid, failure)) return InstanceGuardResult::kFailed;
+  if (!PrepareFolder(folder, uid, true, failure)) return InstanceGuardResult::kFailed;
   const std::string path = folder + "/" + GuardFileName(name);
   const int fd = open(path.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
   if (fd < 0) {

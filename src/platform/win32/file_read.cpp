@@ -3,7 +3,6 @@
 
 #include <windows.h>
 
-#include "platform/file_read.h"
 #include "platform/win32/file_access.h"
 #include "platform/win32/system_message.h"
 #include "platform/win32/wide_text.h"

@@ -76,7 +76,7 @@ bool ReplaceFileContents(const std::string& path, const std::string& contents, M
       written = false;
       break;
     }
-    SleepMilliseconds(kReplaceRetryMs);
+    SystemSleep(kReplaceRetryMs);  // a real pause, never the test seam of the run's waits
   }
   DeleteFileW(temporary.c_str());
   return false;

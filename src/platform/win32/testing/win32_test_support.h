@@ -49,11 +49,11 @@ std::wstring TestProgramPath();
 // Dispatches the thread's pending messages. False when WM_QUIT came, which is consumed.
 bool PumpPendingMessages();
 
-// A key without subkeys below HKEY_LOCAL_MACHINE (in the 32-bit view unless told), created anew by
-// the fixture and deleted at destruction.
 // False on 32-bit Windows, whose registry has one view: a 32-bit test program outside WoW64.
 bool HasTwoRegistryViews();
 
+// A key without subkeys below HKEY_LOCAL_MACHINE (in the 32-bit view unless told), created anew by
+// the fixture and deleted at destruction.
 class RegistryFixtureKey {
  public:
   explicit RegistryFixtureKey(const std::wstring& path, REGSAM view = KEY_WOW64_32KEY);
