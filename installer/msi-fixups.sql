@@ -7,6 +7,7 @@ UPDATE `CustomAction` SET `Type` = 11265 WHERE `Action` = 'QmMsiSettings'
 -- A rollback action: 1, its return ignored (0x40), rollback (0x100), in the script, not
 -- impersonated.
 UPDATE `CustomAction` SET `Type` = 3393 WHERE `Action` = 'QmMsiInstallRollback'
+UPDATE `CustomAction` SET `Type` = 3393 WHERE `Action` = 'QmMsiFolderRollback'
 -- The event source's message file is REG_EXPAND_SZ ("#%").
 UPDATE `Registry` SET `Value` = '#%[INSTALLDIR]Quillmark.exe' WHERE `Registry` = 'EventMessageFile'
 -- Older versions: both ends included (768), features migrated (1). Attributes is part of the

@@ -1,6 +1,5 @@
 // QuillmarkSetup.dll: the steps of setup_steps.h for NSIS's System plugin, e.g.
-//   System::Call '$PLUGINSDIR\QuillmarkSetup.dll::QmProtectInstallFolder(w "$INSTDIR", w "$0") i
-//   .r1'
+//   System::Call '$PLUGINSDIR\QuillmarkSetup.dll::QmStopAgents(w "$INSTDIR", w "$0") i .r1'
 // Each returns a Win32 error code, 0 on success (QmHasArgument: 1 or 0).
 #include "file_handles.h"
 #include "settings_check.h"

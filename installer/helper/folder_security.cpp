@@ -36,6 +36,10 @@ const wchar_t* const kInstallationEntries[] = {
 const wchar_t* const kProgramEntries[] = {L"Quillmark.exe", L"Quillmark.com", L"uninstall.exe",
                                           L"uninstall.dat"};
 
+// What setup writes beside the settings and the CA copy before it replaces them: one that stands
+// there now is of a setup that was interrupted (and may hold keys).
+const wchar_t* const kReplacementEntries[] = {L"quillmark.ini.new", L"ca-bundle.pem.new"};
+
 // What an uninstall leaves.
 const wchar_t* const kLeftEntries[] = {L"log", L"setup-new", L"setup-old"};
 
@@ -264,6 +268,11 @@ DWORD ProtectInstallFolder(const std::wstring& folder, const std::wstring& regis
       const std::wstring path = full + L"\\" + entry.name;
       if (SameName(entry.name, kStagingFolderName) || SameName(entry.name, kBackupFolderName)) {
         RemoveFolderTree(path);  // of a setup that was interrupted
+        log.Append(L"removed what an interrupted setup left: " + path);
+        continue;
+      }
+      if (!entry.directory && IsOneOf(entry.name, kReplacementEntries)) {
+        if (!DeleteFileW(path.c_str())) return GetLastError();
         log.Append(L"removed what an interrupted setup left: " + path);
         continue;
       }

@@ -260,10 +260,10 @@ QM_MSI_ACTION QmMsiPrepare(MSIHANDLE install) {
                      {L"REGISTERED", plan.registered},
                      {L"VERSION", request.version}}) &&
       SetActionData(install, L"QmMsiStopAgents", {{L"FOLDER", plan.folder}}) &&
+      SetActionData(install, L"QmMsiFolderRollback",
+                    {{L"FOLDER", plan.folder}, {L"CREATED", plan.created}}) &&
       SetActionData(install, L"QmMsiInstallRollback",
-                    {{L"FOLDER", plan.folder},
-                     {L"FIRST", plan.firstInstall ? L"1" : L"0"},
-                     {L"CREATED", plan.created}}) &&
+                    {{L"FOLDER", plan.folder}, {L"FIRST", plan.firstInstall ? L"1" : L"0"}}) &&
       SetActionData(install, L"QmMsiSettings", settings) &&
       SetActionData(install, L"QmMsiTask",
                     {{L"FOLDER", plan.folder}, {L"VERSION", request.version}});
@@ -318,8 +318,21 @@ QM_MSI_ACTION QmMsiStopAgents(MSIHANDLE install) {
   });
 }
 
-// Undoes a first installation's settings and task when the installation fails after them, and
-// removes the folders it created: a retry then finds the computer as it was.
+// Removes the folders the installation created when it fails at any step after QmMsiProtectFolder
+// made them (Windows Installer takes them for folders that were there): a retry then finds no
+// folder it would refuse.
+QM_MSI_ACTION QmMsiFolderRollback(MSIHANDLE install) {
+  return RunDeferred(install, [](Data& data, const std::wstring&, const StepLog& log) {
+    if (!data[L"CREATED"].empty()) {
+      setup::RemoveFolderTree(data[L"CREATED"]);
+      log.Append(L"rolled back: " + data[L"CREATED"] + L" removed");
+    }
+    return std::wstring();
+  });
+}
+
+// Undoes a first installation's settings and task when the installation fails after them; the
+// folders it created go in QmMsiFolderRollback, which runs after this.
 QM_MSI_ACTION QmMsiInstallRollback(MSIHANDLE install) {
   return RunDeferred(install, [](Data& data, const std::wstring& folder, const StepLog& log) {
     if (data[L"FIRST"] != L"1") return std::wstring();
@@ -330,10 +343,6 @@ QM_MSI_ACTION QmMsiInstallRollback(MSIHANDLE install) {
       if (DeleteFileW(path.c_str())) {
         log.Append(L"rolled back: " + path);
       }
-    }
-    if (!data[L"CREATED"].empty()) {
-      setup::RemoveFolderTree(data[L"CREATED"]);
-      log.Append(L"rolled back: " + data[L"CREATED"] + L" removed");
     }
     return std::wstring();
   });

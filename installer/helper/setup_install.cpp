@@ -325,8 +325,12 @@ void AbandonInstall(const std::wstring& folder, const std::wstring& created, con
                     Handle& held) {
   const std::wstring full = FullPath(folder);
   LeaveFolder();
-  RemoveFolderTree(full + L"\\" + kStagingFolderName);
-  RemoveFolderTree(full + L"\\" + kBackupFolderName);
+  // Only in a folder setup took: in a refused one another account could make these names lead
+  // anywhere, and nothing in them is setup's.
+  if (held.valid()) {
+    RemoveFolderTree(full + L"\\" + kStagingFolderName);
+    RemoveFolderTree(full + L"\\" + kBackupFolderName);
+  }
   held.reset();
   if (!created.empty()) {
     RemoveFolderTree(created);
