@@ -48,6 +48,7 @@ add_test(NAME quillmark_exe COMMAND ${CMAKE_SOURCE_DIR}/scripts/check-windows-ex
 # the agent in session 0 (scripts/demo --no-desktop).
 add_executable(run-without-desktop ${CMAKE_SOURCE_DIR}/tests/windows/run_without_desktop.cpp
   ${CMAKE_SOURCE_DIR}/src/platform/win32/companion.cpp
+  ${CMAKE_SOURCE_DIR}/src/platform/win32/codepage.cpp
   ${CMAKE_SOURCE_DIR}/src/platform/win32/testing/hidden_desktop.cpp)
 target_include_directories(run-without-desktop PRIVATE ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(run-without-desktop PRIVATE user32)

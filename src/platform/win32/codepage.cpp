@@ -56,3 +56,7 @@ std::string WideToAnsi(const wchar_t* text, size_t length) {
 std::string WideToMultiByte(unsigned codePage, const std::wstring& text) {
   return FromWide(codePage, text.data(), text.size());
 }
+
+std::wstring MultiByteToWide(unsigned codePage, const std::string& text) {
+  return ToWide(codePage, text.data(), text.size());
+}

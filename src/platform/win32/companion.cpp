@@ -2,9 +2,16 @@
 
 #include <thread>
 
-#include "platform/win32/system_message.h"
+#include "platform/win32/wide_text.h"
 
 namespace {
+
+// Where the output is no console: the console's output code page, or the ANSI code page when
+// there is no console.
+UINT RedirectedOutputCodePage() {
+  const UINT console = GetConsoleOutputCP();
+  return console != 0 ? console : GetACP();
+}
 
 bool WriteBytes(HANDLE to, const char* data, DWORD size) {
   DWORD offset = 0;
@@ -26,20 +33,14 @@ bool WriteText(HANDLE to, const std::wstring& text) {
       WriteConsoleW(to, text.data(), static_cast<DWORD>(text.size()), &written, nullptr)) {
     return true;
   }
-  const UINT codePage = RedirectedOutputCodePage();
-  const int size = WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()),
-                                       nullptr, 0, nullptr, nullptr);
-  if (size <= 0) return false;
-  std::string bytes(static_cast<size_t>(size), '\0');
-  WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()), &bytes[0], size,
-                      nullptr, nullptr);
+  const std::string bytes = WideToMultiByte(RedirectedOutputCodePage(), text);
+  if (bytes.empty()) return false;
   return WriteBytes(to, bytes.data(), static_cast<DWORD>(bytes.size()));
 }
 
 struct PumpJob {
   HANDLE from;
   HANDLE to;
-  RelayMode mode;
 };
 
 // Copies `from` to `to` until `from` ends; a failed write drops the rest but keeps reading, so
@@ -51,34 +52,16 @@ void Pump(PumpJob job) {
   std::string pending;
   while (ReadFile(job.from, buffer, sizeof buffer, &got, nullptr) && got > 0) {
     if (!writable) continue;
-    if (job.mode == RelayMode::kBytes) {
-      writable = WriteBytes(job.to, buffer, got);
-      continue;
-    }
     pending.append(buffer, got);
     writable = WriteText(job.to, TakeCompleteUtf8(pending));
   }
   // A character cut off at the end is written as what the conversion makes of it.
-  if (writable && !pending.empty()) {
-    const int size = MultiByteToWideChar(CP_UTF8, 0, pending.data(),
-                                         static_cast<int>(pending.size()), nullptr, 0);
-    std::wstring rest(static_cast<size_t>(size > 0 ? size : 0), L'\0');
-    if (size > 0) {
-      MultiByteToWideChar(CP_UTF8, 0, pending.data(), static_cast<int>(pending.size()), &rest[0],
-                          size);
-    }
-    WriteText(job.to, rest);
-  }
+  if (writable && !pending.empty()) WriteText(job.to, MultiByteToWide(CP_UTF8, pending));
 }
 
 void WriteLine(HANDLE to, const std::wstring& text) { WriteText(to, text + L"\r\n"); }
 
 }  // namespace
-
-UINT RedirectedOutputCodePage() {
-  const UINT console = GetConsoleOutputCP();
-  return console != 0 ? console : GetACP();
-}
 
 std::wstring TakeCompleteUtf8(std::string& bytes) {
   // Back from the end to the last lead byte: keep it and what follows when it is incomplete.
@@ -90,14 +73,9 @@ std::wstring TakeCompleteUtf8(std::string& bytes) {
     if (length > back) keep = back;
     break;
   }
-  const int complete = static_cast<int>(bytes.size() - keep);
-  std::wstring text;
-  const int size = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), complete, nullptr, 0);
-  if (size > 0) {
-    text.resize(static_cast<size_t>(size));
-    MultiByteToWideChar(CP_UTF8, 0, bytes.data(), complete, &text[0], size);
-  }
-  bytes.erase(0, static_cast<size_t>(complete));
+  const size_t complete = bytes.size() - keep;
+  const std::wstring text = MultiByteToWide(CP_UTF8, bytes.substr(0, complete));
+  bytes.erase(0, complete);
   return text;
 }
 
@@ -113,15 +91,7 @@ std::wstring ArgumentsAfterProgramName(const std::wstring& commandLine) {
   return commandLine.substr(end);
 }
 
-std::wstring StartFailureText(const std::wstring& program, DWORD error) {
-  if (error == kErrorElevationRequired) {
-    return L"Quillmark needs administrator rights: run it from a Command Prompt or PowerShell "
-           L"opened with \"Run as administrator\".";
-  }
-  return L"Quillmark: cannot start " + program + L": " + SystemMessage(error);
-}
-
-DWORD RunRelayed(const std::wstring& program, const std::wstring& arguments, RelayMode mode,
+DWORD RunRelayed(const std::wstring& program, const std::wstring& arguments,
                  StartFailureTextFunction failureText) {
   SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   HANDLE outRead = nullptr, outWrite = nullptr, errRead = nullptr, errWrite = nullptr;
@@ -158,8 +128,8 @@ DWORD RunRelayed(const std::wstring& program, const std::wstring& arguments, Rel
     WriteLine(ownErr, failureText(program, startError));
     if (startError == kErrorElevationRequired) status = kElevationRequiredStatus;
   } else {
-    std::thread errors(Pump, PumpJob{errRead, ownErr, mode});
-    Pump(PumpJob{outRead, ownOut, mode});
+    std::thread errors(Pump, PumpJob{errRead, ownErr});
+    Pump(PumpJob{outRead, ownOut});
     errors.join();
     WaitForSingleObject(process.hProcess, INFINITE);
     GetExitCodeProcess(process.hProcess, &status);

@@ -16,30 +16,17 @@ inline constexpr DWORD kCannotStartStatus = 255;
 // name ends at the next quote, another at the first blank): the arguments, untouched.
 std::wstring ArgumentsAfterProgramName(const std::wstring& commandLine);
 
-// The line written when `program` cannot be started: for kErrorElevationRequired what to do
-// instead, else the system's message for `error` (in English).
-std::wstring StartFailureText(const std::wstring& program, DWORD error);
+// The line written when `program` cannot be started with the system's `error`.
 using StartFailureTextFunction = std::wstring (*)(const std::wstring& program, DWORD error);
 
-// How RunRelayed passes the program's output on.
-enum class RelayMode {
-  kBytes,  // unchanged
-  // The program writes UTF-8: shown on a console as it is (WriteConsoleW), written to a file or
-  // pipe in the console's output code page (chcp), or the ANSI code page without a console.
-  kUtf8ToConsole,
-};
-
 // Starts `program` with `arguments` (after its quoted name), its standard output and error passed
-// on to ours through pipes, which a GUI program can always write to, and waits for it. Its exit
-// status, or, when it could not start, kElevationRequiredStatus or kCannotStartStatus with
-// `failureText` on standard error.
+// on to ours through pipes, which a GUI program can always write to, and waits for it. What it
+// writes is UTF-8: shown on a console as it is (WriteConsoleW), written to a file or pipe in the
+// console's output code page (chcp), or the ANSI code page without a console. Its exit status,
+// or, when it could not start, kElevationRequiredStatus or kCannotStartStatus with `failureText`
+// on standard error.
 DWORD RunRelayed(const std::wstring& program, const std::wstring& arguments,
-                 RelayMode mode = RelayMode::kBytes,
-                 StartFailureTextFunction failureText = StartFailureText);
-
-// The code page Quillmark.com writes in where the output is no console: the console's output code
-// page, or the ANSI code page when there is no console.
-UINT RedirectedOutputCodePage();
+                 StartFailureTextFunction failureText);
 
 // The UTF-16 text of the complete UTF-8 characters at the start of `bytes`; `bytes` keeps what is
 // left, the beginning of a character that the next read completes (at most three bytes).

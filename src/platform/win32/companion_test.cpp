@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "lang/message.h"
 #include "platform/win32/testing/win32_test_support.h"
 
 namespace {
@@ -25,13 +26,40 @@ TEST(Companion, ArgumentsAreTakenAsTheyWereWritten) {
   }
 }
 
+// Wine starts every program elevated, so the refusal itself only shows on Windows: its words here.
 TEST(Companion, AFailedStartSaysWhatToDo) {
-  const std::wstring elevation = StartFailureText(L"C:\\Q\\Quillmark.exe", kErrorElevationRequired);
-  EXPECT_NE(elevation.find(L"administrator rights"), std::wstring::npos);
-  EXPECT_NE(elevation.find(L"Run as administrator"), std::wstring::npos);
-  const std::wstring missing = StartFailureText(L"C:\\Q\\Quillmark.exe", ERROR_FILE_NOT_FOUND);
-  EXPECT_EQ(missing.rfind(L"Quillmark: cannot start C:\\Q\\Quillmark.exe: ", 0), 0u)
-      << Ansi(missing);
+  const std::string elevation = Message(TextId::kNeedsAdministrator).English();
+  EXPECT_NE(elevation.find("administrator rights"), std::string::npos);
+  EXPECT_NE(elevation.find("Run as administrator"), std::string::npos);
+  const std::string missing =
+      Message(TextId::kCannotStartProgram, "C:\\Q\\Quillmark.exe", "not found").English();
+  EXPECT_EQ(missing, "Quillmark: cannot start C:\\Q\\Quillmark.exe: not found");
+}
+
+// Output comes in reads of any length: a character a read cuts waits for the next one, and bytes
+// that can never complete one are converted as they are, never kept.
+TEST(Companion, ACharacterCutByAReadWaitsForItsRest) {
+  const std::string han = u8"\u6C49";       // 3 bytes
+  const std::string clef = u8"\U0001D11E";  // 4 bytes
+  struct Case {
+    std::string bytes;
+    std::wstring text;
+    size_t kept;
+  } cases[] = {
+      {"plain", L"plain", 0},
+      {"a" + han.substr(0, 1), L"a", 1},
+      {"a" + han.substr(0, 2), L"a", 2},
+      {"a" + han, L"a\u6C49", 0},
+      {"b" + clef.substr(0, 1), L"b", 1},
+      {"b" + clef.substr(0, 3), L"b", 3},
+      {"b" + clef, L"b\U0001D11E", 0},
+      {"c\x80\x80\x80\x80\x80", L"c\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD", 0},
+  };
+  for (Case& c : cases) {
+    std::string bytes = c.bytes;
+    EXPECT_EQ(TakeCompleteUtf8(bytes), c.text) << Ansi(c.text);
+    EXPECT_EQ(bytes, c.bytes.substr(c.bytes.size() - c.kept));
+  }
 }
 
 // Runs `command` with cmd.exe in `folder`, with a console of its own (none shows) and its output

@@ -82,7 +82,9 @@ TEST(InstanceGuard, ASquattedNameIsRefusedAndAnAgentsNameKeepsOut) {
 
     std::string failure;
     EXPECT_EQ(AcquireInstanceGuard(name, &failure), c.expected) << Ansi(c.security);
-    if (c.expected == InstanceGuardResult::kFailed) EXPECT_EQ(failure, name + c.failure);
+    if (c.expected == InstanceGuardResult::kFailed) {
+      EXPECT_EQ(failure, name + c.failure);
+    }
     CloseHandle(first);
   }
 }

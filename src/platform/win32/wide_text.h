@@ -11,3 +11,4 @@ inline std::string WideToAnsi(const std::wstring& text) {
   return WideToAnsi(text.data(), text.size());
 }
 std::string WideToMultiByte(unsigned codePage, const std::wstring& text);
+std::wstring MultiByteToWide(unsigned codePage, const std::string& text);

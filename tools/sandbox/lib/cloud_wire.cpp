@@ -164,6 +164,7 @@ void DecodeContent(const std::string& content, const std::string& keyText, bool 
     if (!Uncompress(text, plain, decoded.error)) return;
     text.swap(plain);
   }
+  decoded.innerBytes = text.size();
   if (text.size() > kLargestParsedInner) {
     decoded.innerText = "(" + std::to_string(text.size()) + " bytes, not kept)";
     if (!ParseOutermostMembers(text, decoded.inner)) {

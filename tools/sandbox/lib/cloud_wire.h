@@ -39,7 +39,8 @@ struct DecodedRequest {
   std::string zipCode;      // as declared by the packet
   std::string encryptCode;  // as declared by the packet
   size_t contentChars = 0;  // length of the transformed (Base64) content
-  std::string innerText;    // the inner JSON text after decryption and decompression
+  size_t innerBytes = 0;    // length of the inner JSON text after decryption and decompression
+  std::string innerText;    // that text (a note of its size alone when it is too large to keep)
   Json::Value inner;        // innerText parsed; an object when ok
 };
 

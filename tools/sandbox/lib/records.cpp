@@ -61,7 +61,7 @@ Json::Value CloudExchangeRecord(const CloudExchange& e) {
   r["zipCode"] = e.request.zipCode;
   r["encryptCode"] = e.request.encryptCode;
   r["contentChars"] = static_cast<Json::UInt64>(e.request.contentChars);
-  r["innerBytes"] = static_cast<Json::UInt64>(e.request.innerText.size());
+  r["innerBytes"] = static_cast<Json::UInt64>(e.request.innerBytes);
   r["inner"] = e.request.inner;
   Json::Value a(Json::objectValue);
   a["kind"] = KindName(e.answer.kind);

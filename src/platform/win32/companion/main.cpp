@@ -14,39 +14,19 @@
 #include "platform/win32/companion.h"
 #include "platform/win32/grown_text.h"
 #include "platform/win32/system_message.h"
+#include "platform/win32/wide_text.h"
 
 namespace {
-
-std::wstring Wide(const std::string& utf8) {
-  const int size =
-      MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  std::wstring text(static_cast<size_t>(size > 0 ? size : 0), L'\0');
-  if (size > 0) {
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), &text[0], size);
-  }
-  return text;
-}
-
-std::string Utf8(const std::wstring& text) {
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                       nullptr, 0, nullptr, nullptr);
-  std::string bytes(static_cast<size_t>(size > 0 ? size : 0), '\0');
-  if (size > 0) {
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &bytes[0], size,
-                        nullptr, nullptr);
-  }
-  return bytes;
-}
 
 // The companion's own lines in the language chosen: whatever the console's code page, they reach
 // it as UTF-16.
 std::wstring FailureText(const std::wstring& program, DWORD error) {
   const Language language = ChosenLanguage();
-  const Message text =
-      error == kErrorElevationRequired
-          ? Message(TextId::kNeedsAdministrator)
-          : Message(TextId::kCannotStartProgram, Utf8(program), Utf8(SystemMessage(error)));
-  return Wide(text.ForPeople(language));
+  const Message text = error == kErrorElevationRequired
+                           ? Message(TextId::kNeedsAdministrator)
+                           : Message(TextId::kCannotStartProgram, WideToMultiByte(CP_UTF8, program),
+                                     WideToMultiByte(CP_UTF8, SystemMessage(error)));
+  return MultiByteToWide(CP_UTF8, text.ForPeople(language));
 }
 
 }  // namespace
@@ -56,6 +36,6 @@ int wmain() {
   if (self.empty()) return static_cast<int>(kCannotStartStatus);
   const std::wstring program = self.substr(0, self.find_last_of(L'\\') + 1) + L"Quillmark.exe";
   SetEnvironmentVariableA(kConsoleUtf8Variable, "1");
-  return static_cast<int>(RunRelayed(program, ArgumentsAfterProgramName(GetCommandLineW()),
-                                     RelayMode::kUtf8ToConsole, FailureText));
+  return static_cast<int>(
+      RunRelayed(program, ArgumentsAfterProgramName(GetCommandLineW()), FailureText));
 }
