@@ -31,6 +31,24 @@ int64_t SecondsSince(std::chrono::steady_clock::time_point start) {
       .count();
 }
 
+// Adds `record` to the history in `directory`; what went wrong with the history file: one it set
+// aside, or that it could not be written.
+std::vector<Message> AddToHistory(const std::string& directory, const RunRecord& record) {
+  const std::string history = directory + kHistoryFileName;
+  Message error;
+  std::string setAside;
+  std::vector<Message> problems;
+  const bool added = AddRunToHistory(history, record, error, setAside);
+  if (!setAside.empty()) {
+    problems.emplace_back(TextId::kHistorySetAside, OwnFileShownPath(history),
+                          OwnFileShownPath(setAside));
+  }
+  if (!added) {
+    problems.emplace_back(TextId::kHistoryCannotBeWritten, OwnFileShownPath(history), error);
+  }
+  return problems;
+}
+
 // The outside text of a record, in UTF-8 and within the record's bound.
 std::string RecordText(const std::string& ansi) { return CapRecordText(AnsiToUtf8(ansi)); }
 
@@ -344,19 +362,7 @@ void RunRecorder::WriteFiles() {
 }
 
 void RunRecorder::AddToHistoryFile(const RunRecord& record) {
-  const std::string history = directory_ + kHistoryFileName;
-  Message error;
-  std::string setAside;
-  const bool added = AddRunToHistory(history, record, error, setAside);
-  if (!setAside.empty()) {
-    NoteFileProblem(
-        Message(TextId::kHistorySetAside, OwnFileShownPath(history), OwnFileShownPath(setAside)),
-        false);
-  }
-  if (!added) {
-    NoteFileProblem(Message(TextId::kHistoryCannotBeWritten, OwnFileShownPath(history), error),
-                    false);
-  }
+  for (const Message& problem : AddToHistory(directory_, record)) NoteFileProblem(problem, false);
 }
 
 void RecordAnotherAgentRunning(const std::string& logDirectory, const std::string& stateDirectory,
@@ -376,12 +382,7 @@ void RecordAnotherAgentRunning(const std::string& logDirectory, const std::strin
   record.state = RunState::kAnotherAgentRunning;
   record.reason = other;
   if (!logDirectory.empty()) {
-    const std::string history = logDirectory + kHistoryFileName;
-    Message error;
-    std::string setAside;
-    if (!AddRunToHistory(history, record, error, setAside)) {
-      LogLine("run history not written, " + error.English() + ": " + OwnFileShownPath(history));
-    }
+    for (const Message& problem : AddToHistory(logDirectory, record)) LogLine(problem.English());
   }
   ReportAnotherAgentEvent(other);
 }

@@ -24,7 +24,7 @@ class CloudSimulatorTest : public ::testing::Test {
   }
 
   TestDeploySettings settings_;
-  CloudSimulator cloud_{CloudSimulatorOptions{KeysOf(settings_)}};
+  CloudSimulator cloud_{PlainCloud(settings_)};
 };
 
 Json::Value OneTask(const std::string& ruleId) {

@@ -14,13 +14,6 @@ Json::Value Parse(const std::string& text) {
   return value;
 }
 
-// A cloud on plain HTTP.
-CloudSimulatorOptions PlainCloud(const CloudKeys& keys) {
-  CloudSimulatorOptions options;
-  options.keys = keys;
-  return options;
-}
-
 const char kScenario[] = R"({
   "taxpayers": [
     { "taxNo": "91330106MA2H3K7Q5X",
@@ -39,7 +32,7 @@ const char kScenario[] = R"({
 
 TEST(ScenarioTest, ScriptsAnswersPerTaxNumberAndCall) {
   TestDeploySettings settings;
-  CloudSimulator cloud(PlainCloud(KeysOf(settings)));
+  CloudSimulator cloud(PlainCloud(settings));
   std::string error;
   ASSERT_TRUE(ApplyCloudScenario(Parse(kScenario), cloud, error)) << error;
   ASSERT_TRUE(cloud.Start(error)) << error;
@@ -114,7 +107,7 @@ TEST(ScenarioTest, MistakesAreNamed) {
   };
   TestDeploySettings settings;
   for (const Case& c : cases) {
-    CloudSimulator cloud(PlainCloud(KeysOf(settings)));
+    CloudSimulator cloud(PlainCloud(settings));
     std::string error;
     EXPECT_FALSE(ApplyCloudScenario(Parse(c.scenario), cloud, error)) << c.scenario;
     EXPECT_NE(error.find(c.named), std::string::npos) << c.scenario << " -> " << error;
@@ -135,7 +128,7 @@ TEST(ScenarioTest, TheDefaultScenarioLoads) {
   ASSERT_TRUE(ReadJsonFile(QM_SOURCE_DIR "/tools/sandbox/scenarios/default.json", scenario, error))
       << error;
   TestDeploySettings settings;
-  CloudSimulator cloud(PlainCloud(KeysOf(settings)));
+  CloudSimulator cloud(PlainCloud(settings));
   EXPECT_TRUE(ApplyCloudScenario(scenario, cloud, error)) << error;
   LocalClientOptions options;
   EXPECT_TRUE(ReadLocalClientOptions(scenario, options, error)) << error;

@@ -19,6 +19,13 @@ inline CloudKeys KeysOf(const TestDeploySettings& settings) {
   return CloudKeys{settings.collectKeyText(), settings.logKeyText()};
 }
 
+// A cloud on plain HTTP with the keys of `settings`.
+inline CloudSimulatorOptions PlainCloud(const TestDeploySettings& settings) {
+  CloudSimulatorOptions options;
+  options.keys = KeysOf(settings);
+  return options;
+}
+
 // The packet the agent would post for `request` (settings from TestDeploySettings).
 inline std::string AgentPacket(const CldReqData& request) {
   std::string packet;
