@@ -238,10 +238,12 @@ std::wstring FolderProblemText(const FolderCheck& check, const std::wstring& fol
 }
 
 DWORD ProtectInstallFolder(const std::wstring& folder, const std::wstring& registered,
-                           const StepLog& log, Handle* held, std::wstring* created) {
+                           const StepLog& log, Handle* held, std::wstring* created,
+                           FolderCheck* refusal) {
   const FolderCheck check = CheckInstallFolder(folder, registered);
   if (check.error != ERROR_SUCCESS) {
     log.Append(L"refused: " + FolderProblemText(check, folder, L"the folder"));
+    if (refusal != nullptr) *refusal = check;
     return check.error;
   }
   const std::wstring full = FullPath(folder);
@@ -260,6 +262,7 @@ DWORD ProtectInstallFolder(const std::wstring& folder, const std::wstring& regis
     const std::wstring problem = WhoElseMayChange(handle.get(), FolderUse::kInstallation);
     if (!problem.empty()) {
       log.Append(L"refused: " + full + L": " + problem);
+      if (refusal != nullptr) *refusal = Refused(ERROR_INVALID_OWNER, full + L": " + problem);
       return ERROR_INVALID_OWNER;
     }
     std::vector<FolderEntry> entries;

@@ -294,10 +294,15 @@ QM_MSI_ACTION QmMsiProtectFolder(MSIHANDLE install) {
   swprintf(time, 32, L"%04u-%02u-%02u %02u:%02u:%02u", now.wYear, now.wMonth, now.wDay, now.wHour,
            now.wMinute, now.wSecond);
   log.Append(L"MSI package of Quillmark " + data[L"VERSION"] + L", " + time + L": " + folder);
-  DWORD error = setup::ProtectInstallFolder(folder, data[L"REGISTERED"], log);
+  setup::FolderCheck refusal;
+  DWORD error =
+      setup::ProtectInstallFolder(folder, data[L"REGISTERED"], log, nullptr, nullptr, &refusal);
   std::wstring failure;
   if (error != ERROR_SUCCESS) {
-    failure = L"cannot give the folder " + folder + L" its access list " + ErrorText(error) + L".";
+    failure =
+        refusal.error != ERROR_SUCCESS
+            ? setup::FolderProblemText(refusal, folder, L"INSTALLDIR=")
+            : L"cannot give the folder " + folder + L" its access list " + ErrorText(error) + L".";
   } else if ((error = setup::ProtectLogFolder(folder, log)) != ERROR_SUCCESS) {
     failure =
         L"cannot give the folder " + folder + L"\\log its access list " + ErrorText(error) + L".";

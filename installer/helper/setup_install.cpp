@@ -299,12 +299,12 @@ void LeaveFolder() {
 DWORD BeginInstall(const std::wstring& folder, const std::wstring& registered, const StepLog& log,
                    Handle& held, std::wstring& created, std::wstring& failure) {
   const std::wstring full = FullPath(folder);
-  DWORD error = ProtectInstallFolder(full, registered, log, &held, &created);
+  FolderCheck refusal;
+  DWORD error = ProtectInstallFolder(full, registered, log, &held, &created, &refusal);
   if (error != ERROR_SUCCESS) {
-    failure =
-        error == ERROR_ALREADY_EXISTS || error == ERROR_INVALID_OWNER
-            ? FolderProblemText(CheckInstallFolder(full, registered), full, L"/D=")
-            : L"cannot give the folder " + full + L" its access list " + ErrorText(error) + L".";
+    failure = refusal.error != ERROR_SUCCESS ? FolderProblemText(refusal, full, L"/D=")
+                                             : L"cannot give the folder " + full +
+                                                   L" its access list " + ErrorText(error) + L".";
   } else if ((error = ProtectLogFolder(full, log)) != ERROR_SUCCESS) {
     failure =
         L"cannot give the folder " + full + L"\\log its access list " + ErrorText(error) + L".";

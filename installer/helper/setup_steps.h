@@ -85,10 +85,11 @@ std::wstring FolderProblemText(const FolderCheck& check, const std::wstring& fol
 // folders above it that are missing) with kInstallFolderSddl; an existing one is given it, and
 // every file it keeps its own list, each judged on its handle first (a link, or a file with other
 // names elsewhere, is refused). `held` receives the folder's handle (no one can rename or delete
-// the folder while it is open), `created` the topmost folder setup created (empty when none).
+// the folder while it is open), `created` the topmost folder setup created (empty when none),
+// `refusal` the check that refused the folder (for FolderProblemText) when it was refused.
 DWORD ProtectInstallFolder(const std::wstring& folder, const std::wstring& registered,
                            const StepLog& log, Handle* held = nullptr,
-                           std::wstring* created = nullptr);
+                           std::wstring* created = nullptr, FolderCheck* refusal = nullptr);
 
 // Removes `folder` with everything in it (links inside are removed, never followed).
 void RemoveFolderTree(const std::wstring& folder);
