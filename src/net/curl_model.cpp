@@ -7,6 +7,7 @@
 
 #include "codec/messages.h"
 #include "local/discovery.h"
+#include "net/http_probe.h"
 #include "net/transport_texts.h"
 #include "platform/memory.h"
 #include "platform/tls.h"
@@ -24,6 +25,9 @@ constexpr size_t kPrefaultStep = 1u << 20;
 constexpr size_t kMaxAnnouncedBlockSize = 256u << 20;
 // Receive buffer of libcurl (its default is 16 KiB): fewer system calls for large bodies.
 constexpr long kReceiveBufferSize = 128 * 1024;
+
+// The answer's body of a probe is not wanted; a few bytes of it are enough to know it came.
+size_t DiscardBody(char*, size_t size, size_t count, void*) { return size * count; }
 
 }  // namespace
 
@@ -209,18 +213,44 @@ int TCUrlModel::Connect(std::string& errorText, std::string& detail) {
     Reset();
     return -1;
   }
-  char curlError[CURL_ERROR_SIZE] = "";
   ApplyConnectionOptions();
-  curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, curlError);
+  transferError[0] = '\0';
+  curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, transferError);
   // Connection and TLS handshake only: no request is sent.
   curl_easy_setopt(handle, CURLOPT_CONNECT_ONLY, 1L);
   const CURLcode code = curl_easy_perform(handle);
   if (code != CURLE_OK) {
     errorText = CurlErrorText(code);
-    detail = curlError[0] != '\0' ? curlError : curl_easy_strerror(code);
+    detail = transferError[0] != '\0' ? transferError : curl_easy_strerror(code);
   }
   Reset();
   return code == CURLE_OK ? 0 : -1;
+}
+
+bool TCUrlModel::Probe(HttpProbe& probe) {
+  probe = HttpProbe();
+  if (!OpenHandle(probe.errorText)) return false;
+  ApplyConnectionOptions();
+  transferError[0] = '\0';
+  curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, transferError);
+  curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, "OPTIONS");
+  curl_easy_setopt(handle, CURLOPT_REQUEST_TARGET, "*");
+  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &DiscardBody);
+  const CURLcode code = curl_easy_perform(handle);
+  long localPort = 0;
+  curl_off_t connectMicroseconds = 0;
+  curl_easy_getinfo(handle, CURLINFO_LOCAL_PORT, &localPort);
+  curl_easy_getinfo(handle, CURLINFO_CONNECT_TIME_T, &connectMicroseconds);
+  curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &probe.status);
+  // A local port alone does not tell: Windows gives one to a socket whose connection was refused.
+  // The connect time is only taken once the connection is made.
+  probe.connected = localPort != 0 && connectMicroseconds > 0 && code != CURLE_COULDNT_CONNECT;
+  if (code != CURLE_OK) {
+    probe.errorText = CurlErrorText(code);
+    probe.detail = transferError[0] != '\0' ? transferError : curl_easy_strerror(code);
+  }
+  Reset();
+  return code == CURLE_OK && probe.status != 0;
 }
 
 int TCUrlModel::CheckResult(std::string& errorText, CURLcode code) {

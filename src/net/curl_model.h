@@ -39,6 +39,8 @@ struct TCUrlOptions {
   bool plainHttpOnly = false;
 };
 
+struct HttpProbe;
+
 class TCUrlModel {
  public:
   TCUrlModel();
@@ -58,6 +60,10 @@ class TCUrlModel {
   // the same CA choice), then closes the connection without sending a request. 0, or -1 with the
   // Chinese error text and, in `detail`, libcurl's own description of the failure.
   int Connect(std::string& errorText, std::string& detail);
+
+  // Sends "OPTIONS * HTTP/1.1" to options.url as Connect would reach it (ProbeHttpServer): true
+  // when any HTTP status line came back.
+  bool Probe(HttpProbe& probe);
 
   // After a Post whose TLS handshake failed: the likely cause where it is the system's TLS (the
   // Windows version, what the service must offer), to be logged beside the error text; else "".
