@@ -20,20 +20,22 @@ std::shared_ptr<LogFileSink> LogFileSink::Open(const std::string& path, size_t m
                                                size_t keptFiles, Message& error,
                                                std::string& setAside) {
   auto sink = std::make_shared<LogFileSink>(path, maxBytes, keptFiles);
-  OwnFileStatus status = sink->file_.Open(path, error);
-  if (status == OwnFileStatus::kNotAFile) {
-    std::string aside;
-    if (!SetOwnFileAside(path, UtcFileStamp(), aside, error)) return nullptr;
-    setAside = aside;
-    status = sink->file_.Open(path, error);
-  }
-  if (status != OwnFileStatus::kOk) return nullptr;
+  if (sink->OpenSettingAside(setAside, error) != OwnFileStatus::kOk) return nullptr;
   sink->size_ = sink->file_.Size();
   return sink;
 }
 
 LogFileSink::LogFileSink(const std::string& path, size_t maxBytes, size_t keptFiles)
     : path_(path), maxBytes_(maxBytes), keptFiles_(keptFiles) {}
+
+OwnFileStatus LogFileSink::OpenSettingAside(std::string& aside, Message& error) {
+  OwnFileStatus status = file_.Open(path_, error);
+  if (status == OwnFileStatus::kNotAFile) {
+    if (!SetOwnFileAside(path_, UtcFileStamp(), aside, error)) return status;
+    status = file_.Open(path_, error);
+  }
+  return status;
+}
 
 Message LogFileSink::Problem() {
   std::lock_guard<std::mutex> lock(mutex_);
@@ -66,11 +68,7 @@ bool LogFileSink::Rotate() {
   }
   Message error;
   std::string aside;
-  OwnFileStatus status = file_.Open(path_, error);
-  if (status == OwnFileStatus::kNotAFile && SetOwnFileAside(path_, UtcFileStamp(), aside, error)) {
-    status = file_.Open(path_, error);
-  }
-  if (status != OwnFileStatus::kOk) {
+  if (OpenSettingAside(aside, error) != OwnFileStatus::kOk) {
     NoteProblem(Message(TextId::kLogCannotBeOpened, OwnFileShownPath(path_), error));
     return false;
   }

@@ -34,6 +34,8 @@ class LogFileSink : public spdlog::sinks::base_sink<std::mutex> {
   void flush_() override;
 
  private:
+  // Opens the log file; whatever else stands at its name is set aside first (`aside` says where).
+  OwnFileStatus OpenSettingAside(std::string& aside, Message& error);
   std::string RotatedName(size_t index) const;
   // Moves every file one place up, the oldest out, and begins a new file; false when the new file
   // cannot be opened.
