@@ -39,13 +39,7 @@ void BannerServer::AcceptLoop() {
       // close is a clean one and not a reset that could overtake the banner.
       timeval wait{1, 0};
       setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-      char buffer[4096];
-      std::string head;
-      ssize_t got = 0;
-      while (head.find("\r\n\r\n") == std::string::npos &&
-             (got = recv(client, buffer, sizeof buffer, 0)) > 0) {
-        head.append(buffer, static_cast<size_t>(got));
-      }
+      ReadHead(client);
     }
     shutdown(client, SHUT_RDWR);
     close(client);

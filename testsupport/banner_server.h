@@ -19,7 +19,6 @@ class BannerServer {
   bool Start();
   void Stop();
 
-  int port() const { return port_; }
   std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_); }
   int Connections() const { return connections_.load(); }
 

@@ -46,17 +46,6 @@ bool SendAll(int socket, const char* data, size_t size) {
   return true;
 }
 
-// The request head, up to its empty line (at most 16 KiB).
-std::string ReadHead(int socket) {
-  std::string head;
-  char c;
-  while (head.size() < 16384 && head.find("\r\n\r\n") == std::string::npos) {
-    if (recv(socket, &c, 1, 0) != 1) break;
-    head.push_back(c);
-  }
-  return head;
-}
-
 int ConnectLoopback(int port) {
   const int target = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (target < 0) return -1;

@@ -23,8 +23,19 @@ int ListenOnLoopback(int& port) {
   return listener;
 }
 
+std::string ReadHead(int socket) {
+  std::string head;
+  char c;
+  while (head.size() < 16384 && head.find("\r\n\r\n") == std::string::npos) {
+    if (recv(socket, &c, 1, 0) != 1) break;
+    head.push_back(c);
+  }
+  return head;
+}
+
 #else
 
 int ListenOnLoopback(int&) { return -1; }
+std::string ReadHead(int) { return std::string(); }
 
 #endif
