@@ -12,10 +12,6 @@ const wchar_t* const kAgentImageNames[] = {L"Quillmark.exe", L"Quillmark.com"};
 constexpr DWORD kCloseWaitMs = 5000;
 constexpr DWORD kTerminateWaitMs = 30000;
 
-bool SamePath(const std::wstring& a, const std::wstring& b) {
-  return CompareStringOrdinal(a.c_str(), -1, b.c_str(), -1, TRUE) == CSTR_EQUAL;
-}
-
 bool IsAgentImageName(const wchar_t* name) {
   for (const wchar_t* agent : kAgentImageNames) {
     if (CompareStringOrdinal(name, -1, agent, -1, TRUE) == CSTR_EQUAL) return true;

@@ -129,13 +129,7 @@ QM_EXPORT int QmStopAgents(LPCWSTR folder, LPCWSTR stepLog) {
 // The uninstaller, done: when the log folder stays, the folder is recorded, so that a later
 // installation may take it again; when it does not, any record of it is dropped.
 QM_EXPORT int QmUninstalled(LPCWSTR folder, LPCWSTR stepLog) {
-  const std::wstring path = Text(folder);
-  if (GetFileAttributesW((path + L"\\" + setup::kLogFolderName).c_str()) !=
-      INVALID_FILE_ATTRIBUTES) {
-    setup::RecordFolderLeftByUninstall(path, setup::StepLog(Text(stepLog)));
-  } else {
-    setup::ForgetFolderLeftByUninstall(path);
-  }
+  setup::NoteFolderAfterRemoval(Text(folder), setup::StepLog(Text(stepLog)));
   return 0;
 }
 

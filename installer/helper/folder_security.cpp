@@ -59,11 +59,6 @@ bool IsOneOf(const std::wstring& name, const wchar_t* const (&names)[N]) {
   return false;
 }
 
-bool SameFolder(const std::wstring& a, const std::wstring& b) {
-  return !a.empty() && !b.empty() &&
-         CompareStringOrdinal(FullPath(a).c_str(), -1, FullPath(b).c_str(), -1, TRUE) == CSTR_EQUAL;
-}
-
 // "C:" or "\\server\share": the path of a volume, never a folder of its own.
 bool IsVolumeRoot(const std::wstring& full) {
   if (full.size() == 2 && full[1] == L':') return true;
@@ -194,7 +189,7 @@ FolderCheck CheckInstallFolder(const std::wstring& folder, const std::wstring& r
     if (!IsOneOf(entry.name, kInstallationEntries)) return Refused(ERROR_DIR_NOT_EMPTY);
     onlyLeft = onlyLeft && IsOneOf(entry.name, kLeftEntries);
   }
-  if (SameFolder(full, registered)) {
+  if (SamePath(full, registered)) {
     check.kind = InstallFolderKind::kRegistered;
   } else if (onlyLeft && IsFolderLeftByUninstall(full)) {
     check.kind = InstallFolderKind::kLeftByUninstall;

@@ -68,4 +68,12 @@ void ForgetFolderLeftByUninstall(const std::wstring& folder) {
   }
 }
 
+void NoteFolderAfterRemoval(const std::wstring& folder, const StepLog& log) {
+  if (GetFileAttributesW((folder + L"\\" + kLogFolderName).c_str()) != INVALID_FILE_ATTRIBUTES) {
+    RecordFolderLeftByUninstall(folder, log);
+  } else {
+    ForgetFolderLeftByUninstall(folder);
+  }
+}
+
 }  // namespace setup

@@ -18,6 +18,7 @@
 
 namespace {
 
+using setup::ErrorText;
 using setup::StepLog;
 
 const wchar_t kSetupProgramKey[] =
@@ -65,8 +66,6 @@ UINT Fail(MSIHANDLE install, const std::wstring& text) {
          L"Quillmark setup: " + text);
   return ERROR_INSTALL_FAILURE;
 }
-
-std::wstring ErrorText(DWORD error) { return L"(error " + std::to_wstring(error) + L")"; }
 
 std::wstring ProductInfo(const std::wstring& productCode, const wchar_t* name) {
   return ReadSizedText([&](wchar_t* buffer, DWORD* size) {
@@ -372,14 +371,9 @@ QM_MSI_ACTION QmMsiSettings(MSIHANDLE install) {
       settings.*field.second = data[field.first];
     }
     if (!settings.caBundle.empty()) {
-      const DWORD error = setup::CopyCaBundle(settings.caBundle, folder, log);
-      if (error == ERROR_INVALID_DATA) {
-        return settings.caBundle + L" holds no certificate (CA_BUNDLE).";
-      }
-      if (error != ERROR_SUCCESS) {
-        return L"cannot copy the CA bundle " + settings.caBundle + L" into " + folder + L" " +
-               ErrorText(error) + L".";
-      }
+      const std::wstring failure = setup::CaBundleCopyFailure(
+          setup::CopyCaBundle(settings.caBundle, folder, log), settings.caBundle, folder);
+      if (!failure.empty()) return failure;
       // Named relative to the program's folder, the agent's working directory.
       settings.caBundle = setup::kCaBundleFileName;
     } else {
@@ -422,13 +416,8 @@ QM_MSI_ACTION QmMsiRemove(MSIHANDLE install) {
       }
     }
     log.Append(L"uninstalled: the program, its settings and its task from " + folder);
-    const std::wstring logFolder = folder + L"\\" + setup::kLogFolderName;
-    if (data[L"PURGE"] == L"1") {
-      setup::RemoveFolderTree(logFolder);
-      setup::ForgetFolderLeftByUninstall(folder);
-    } else if (GetFileAttributesW(logFolder.c_str()) != INVALID_FILE_ATTRIBUTES) {
-      setup::RecordFolderLeftByUninstall(folder, log);
-    }
+    if (data[L"PURGE"] == L"1") setup::RemoveFolderTree(folder + L"\\" + setup::kLogFolderName);
+    setup::NoteFolderAfterRemoval(folder, log);
     RemoveDirectoryW(folder.c_str());
     return std::wstring();
   });

@@ -23,10 +23,6 @@ std::wstring TopmostMissingFolder(const std::wstring& full) {
   return top;
 }
 
-bool SameFolder(const std::wstring& a, const std::wstring& b) {
-  return CompareStringOrdinal(FullPath(a).c_str(), -1, FullPath(b).c_str(), -1, TRUE) == CSTR_EQUAL;
-}
-
 std::wstring Plan(const InstallRequest& request, InstallPlan& plan) {
   if (!request.setupProgramFolder.empty()) {
     return L"Quillmark is installed by its setup program in " + request.setupProgramFolder +
@@ -40,15 +36,12 @@ std::wstring Plan(const InstallRequest& request, InstallPlan& plan) {
     }
   }
   plan.folder = FullPath(request.folder);
-  if (!request.previousFolder.empty() && !SameFolder(request.previousFolder, plan.folder)) {
+  if (!request.previousFolder.empty() && !SamePath(request.previousFolder, plan.folder)) {
     return L"Quillmark is installed in " + FullPath(request.previousFolder) +
            L" and an upgrade stays there: to move it to " + plan.folder + L", uninstall it first.";
   }
-  if (request.repair) {
-    plan.registered = plan.folder;
-  } else if (!request.previousFolder.empty()) {
-    plan.registered = FullPath(request.previousFolder);
-  }
+  // A repair's or an upgrade's folder is the installation's (any other was refused above).
+  if (request.repair || !request.previousFolder.empty()) plan.registered = plan.folder;
   const FolderCheck check = CheckInstallFolder(plan.folder, plan.registered);
   if (check.error != ERROR_SUCCESS) return FolderProblemText(check, plan.folder, L"INSTALLDIR=");
   if (check.kind == InstallFolderKind::kNew) plan.created = TopmostMissingFolder(plan.folder);
@@ -65,8 +58,7 @@ std::wstring Plan(const InstallRequest& request, InstallPlan& plan) {
     std::wstring problem = ReadSettingsFile(file, L"SETTINGS=", plan.settings);
     if (!problem.empty()) return problem;
     source = SettingsSource::kFile;
-  } else if (plan.settings.Empty() && (check.kind == InstallFolderKind::kRegistered ||
-                                        SameFolder(plan.folder, plan.registered))) {
+  } else if (plan.settings.Empty() && !plan.registered.empty()) {
     // An upgrade or repair without settings keeps them; a repair goes on when they, or the whole
     // folder, are gone.
     plan.writeSettings = false;

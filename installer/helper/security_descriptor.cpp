@@ -87,4 +87,11 @@ std::wstring FullPath(const std::wstring& path) {
   return full;
 }
 
+bool SamePath(const std::wstring& a, const std::wstring& b) {
+  return !a.empty() && !b.empty() &&
+         CompareStringOrdinal(FullPath(a).c_str(), -1, FullPath(b).c_str(), -1, TRUE) == CSTR_EQUAL;
+}
+
+std::wstring ErrorText(DWORD error) { return L"(error " + std::to_wstring(error) + L")"; }
+
 }  // namespace setup

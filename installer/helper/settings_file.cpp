@@ -139,4 +139,12 @@ DWORD CopyCaBundle(const std::wstring& source, const std::wstring& folder, const
                      log);
 }
 
+std::wstring CaBundleCopyFailure(DWORD error, const std::wstring& source,
+                                 const std::wstring& folder) {
+  if (error == ERROR_SUCCESS) return std::wstring();
+  if (error == ERROR_INVALID_DATA) return source + L" holds no certificate (CA_BUNDLE).";
+  return L"cannot copy the CA bundle " + source + L" into " + folder + L" " + ErrorText(error) +
+         L".";
+}
+
 }  // namespace setup

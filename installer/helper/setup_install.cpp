@@ -25,12 +25,6 @@ bool Exists(const std::wstring& path) {
   return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-bool SamePath(const std::wstring& a, const std::wstring& b) {
-  return CompareStringOrdinal(FullPath(a).c_str(), -1, FullPath(b).c_str(), -1, TRUE) == CSTR_EQUAL;
-}
-
-std::wstring ErrorText(DWORD error) { return L"(error " + std::to_wstring(error) + L")"; }
-
 // A registry key's values as they were, to be put back.
 struct SavedKey {
   struct Value {
@@ -203,14 +197,9 @@ std::wstring InstallSettings(const SetupInstall& install, Journal& journal, cons
     }
     if (!settings.caBundle.empty()) {
       if (!Exists(caCopy)) {
-        error = CopyCaBundle(settings.caBundle, folder, log);
-        if (error == ERROR_INVALID_DATA) {
-          return settings.caBundle + L" holds no certificate (CA_BUNDLE).";
-        }
-        if (error != ERROR_SUCCESS) {
-          return L"cannot copy the CA bundle " + settings.caBundle + L" into " + folder + L" " +
-                 ErrorText(error) + L".";
-        }
+        const std::wstring failure = CaBundleCopyFailure(
+            CopyCaBundle(settings.caBundle, folder, log), settings.caBundle, folder);
+        if (!failure.empty()) return failure;
         Created(caCopy, journal, log);
       }
       // Named relative to the program's folder, the agent's working directory.
@@ -284,7 +273,7 @@ void RemovePreviousInstallation(const std::wstring& previous, const StepLog& log
   }
   RemoveDirectoryW(previous.c_str());
   log.Append(L"earlier installation removed: " + previous);
-  if (Exists(previous + L"\\" + kLogFolderName)) RecordFolderLeftByUninstall(previous, log);
+  NoteFolderAfterRemoval(previous, log);
 }
 
 // Out of the folders that are removed: NSIS works in the staging folder.

@@ -49,6 +49,11 @@ class StepLog {
 
 // Full path with backslashes and without a trailing one (a drive root keeps "C:").
 std::wstring FullPath(const std::wstring& path);
+// Whether `a` and `b` name the same place: their full paths, without regard to case. False when
+// either is empty.
+bool SamePath(const std::wstring& a, const std::wstring& b);
+// The text of a Win32 error code in a failure message: "(error N)".
+std::wstring ErrorText(DWORD error);
 
 class Handle;
 
@@ -104,6 +109,9 @@ bool IsFolderLeftByUninstall(const std::wstring& folder);
 // Recorded by an uninstall that leaves the log folder; forgotten by an installation into it.
 void RecordFolderLeftByUninstall(const std::wstring& folder, const StepLog& log);
 void ForgetFolderLeftByUninstall(const std::wstring& folder);
+// After an installation's files left `folder`: recorded when its log folder stays, so that a later
+// installation may take it again, else forgotten.
+void NoteFolderAfterRemoval(const std::wstring& folder, const StepLog& log);
 
 // The registry view of the setup program's Apps entry: the 64-bit one on 64-bit Windows.
 REGSAM SetupEntryView();
@@ -120,6 +128,9 @@ DWORD WriteSettingsFile(const std::wstring& folder,
 // moved over the old one). ERROR_INVALID_DATA when it holds no certificate, ERROR_FILE_TOO_LARGE
 // above 16 MiB, ERROR_BAD_FILE_TYPE when it is not a file on a disk.
 DWORD CopyCaBundle(const std::wstring& source, const std::wstring& folder, const StepLog& log);
+// The failure text of CopyCaBundle's `error`; empty for ERROR_SUCCESS.
+std::wstring CaBundleCopyFailure(DWORD error, const std::wstring& source,
+                                 const std::wstring& folder);
 
 // Ends every agent (Quillmark.exe, Quillmark.com) whose image lies in `folder`, and only those:
 // first by closing its windows (the tray's Exit), then by termination; returns once all have
