@@ -49,7 +49,8 @@ bool IsAdministration(PSID sid) {
       IsSidText(sid, kTrustedInstaller)) {
     return true;
   }
-  const std::vector<unsigned char> user = ProcessUser();
+  // Looked up once: every entry of every list is judged against it.
+  static const std::vector<unsigned char> user = ProcessUser();
   return !user.empty() && EqualSid(sid, reinterpret_cast<const TOKEN_USER*>(user.data())->User.Sid);
 }
 
@@ -59,8 +60,7 @@ std::wstring Rights(ACCESS_MASK mask) {
   return L"add files to it";
 }
 
-}  // namespace
-
+// "Users (S-1-5-32-545)", or the SID alone when it has no name here.
 std::wstring AccountName(PSID sid) {
   LPWSTR text = nullptr;
   std::wstring sidText = L"an unknown account";
@@ -80,6 +80,8 @@ std::wstring AccountName(PSID sid) {
   }
   return sidText;
 }
+
+}  // namespace
 
 std::wstring WhoElseMayChange(PSID owner, PACL dacl, FolderUse use) {
   if (owner == nullptr || !IsAdministration(owner)) return L"its owner is " + AccountName(owner);

@@ -24,7 +24,4 @@ std::wstring WhoElseMayChange(PSID owner, PACL dacl, FolderUse use);
 // problem too.
 std::wstring WhoElseMayChange(HANDLE folder, FolderUse use);
 
-// "Users (S-1-5-32-545)", or the SID alone when it has no name here.
-std::wstring AccountName(PSID sid);
-
 }  // namespace setup
