@@ -165,6 +165,30 @@ TEST(ProtectInstallFolder, CreatesTheFolderAndThoseAboveItProtectedAndRefusesOth
   EXPECT_NE(ReadStepLog(folder).find("refused: The folder " + Utf8(install)), std::string::npos);
 }
 
+// A folder planted after setup's first look is refused when setup begins, with the reason, and
+// setup deletes nothing in it: whoever controls it could make any name there lead elsewhere.
+TEST(BeginInstall, LeavesAFolderItRefusesAsItWas) {
+  TestFolder folder;
+  setup::StepLog log(folder / L"steps.log");
+  const std::wstring planted = folder / L"Quillmark";
+  ASSERT_TRUE(CreateDirectoryW(planted.c_str(), nullptr));
+  for (const wchar_t* name : {L"setup-new", L"setup-old"}) {
+    ASSERT_TRUE(CreateDirectoryW((planted + L"\\" + name).c_str(), nullptr));
+    ASSERT_TRUE(TestFolder::Write(planted + L"\\" + name + L"\\planted.txt", "x"));
+  }
+  setup::Handle held;
+  std::wstring created;
+  std::wstring failure;
+  EXPECT_EQ(setup::BeginInstall(planted, L"", log, held, created, failure),
+            static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+  EXPECT_NE(Utf8(failure).find("exists already"), std::string::npos) << Utf8(failure);
+  EXPECT_NE(Utf8(failure).find("(/D=)"), std::string::npos) << Utf8(failure);
+  EXPECT_FALSE(held.valid());
+  EXPECT_TRUE(created.empty());
+  EXPECT_TRUE(TestFolder::Exists(planted + L"\\setup-new\\planted.txt"));
+  EXPECT_TRUE(TestFolder::Exists(planted + L"\\setup-old\\planted.txt"));
+}
+
 TEST(ProtectInstallFolder, GivesTheRegisteredInstallationAndItsFilesTheirListsAgain) {
   TestFolder folder;
   setup::StepLog log(folder / L"steps.log");
